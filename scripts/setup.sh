@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what building and testing Corvane needs on Debian 12.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    build-essential
+    cmake
+    ninja-build
+    pkg-config
+    ccache
+    # the framework, as Debian ships it, with the system libraries it links
+    juce-modules-source
+    juce-tools
+    libflac-dev
+    libvorbis-dev
+    libogg-dev
+    libpng-dev
+    libjpeg-dev
+    zlib1g-dev
+    # tests and benchmarks
+    libgtest-dev
+    libbenchmark-dev
+)
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${packages[@]}"
