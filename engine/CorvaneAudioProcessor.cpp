@@ -8,6 +8,13 @@ namespace
                                                        &inputParamId, &mixParamId, &outputParamId };
 
     constexpr double rampLengthSeconds = 0.05;
+
+    template <typename... Filters>
+    float runChain (float sample, Filters&... stages) noexcept
+    {
+        ((sample = stages.processSample (sample)), ...);
+        return sample;
+    }
 }
 
 CorvaneAudioProcessor::CorvaneAudioProcessor()
@@ -78,6 +85,8 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     const auto numOutputs = getTotalNumOutputChannels();
 
     convolution.prepare ({ sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, (juce::uint32) numOutputs });
+    loFi.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    prepareEqFilters();
 
     for (auto* smoother : { &inputGainSmoothed, &outputGainSmoothed, &strengthSmoothed, &mixSmoothed })
         smoother->reset (sampleRate, rampLengthSeconds);
@@ -91,6 +100,103 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 void CorvaneAudioProcessor::releaseResources()
 {
     convolution.reset();
+    loFi.reset();
+}
+
+//==============================================================================
+void CorvaneAudioProcessor::prepareEqFilters()
+{
+    const std::initializer_list<EqFilter*> filters {
+        &eq0HighPassLeft, &eq0HighPassRight, &eq0Peak1Left, &eq0Peak1Right, &eq0Peak2Left, &eq0Peak2Right,
+        &eq0Peak3Left, &eq0Peak3Right, &eq0LowPassLeft, &eq0LowPassRight,
+        &eq1HighPassLeft, &eq1PeakLeft, &eq1LowPassLeft, &eq1HighPassRight, &eq1PeakRight, &eq1LowPassRight,
+        &eq3HighPassLeft, &eq3PeakLeft, &eq3LowPassLeft, &eq3HighPassRight, &eq3PeakRight, &eq3LowPassRight,
+        &eq4HighPassLeft, &eq4LowPassLeft, &eq4PeakLeft, &eq4HighPassRight, &eq4LowPassRight, &eq4PeakRight
+    };
+
+    for (auto* filter : filters)
+        filter->reset();
+
+    updateEqCoefficients();
+
+    // A filter sizes its state for the order of its coefficients only when it is
+    // reset; without this, the first sample after the first design would find
+    // first-order state behind second-order coefficients and reallocate on the
+    // audio thread. The states are zero either way.
+    for (auto* filter : filters)
+        filter->reset();
+}
+
+void CorvaneAudioProcessor::updateEqCoefficients()
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    const auto fs = (double) currentSampleRate;
+
+    // At rates below about 9.5 kHz the highest corners would reach Nyquist, where
+    // the designs turn unstable; there they stop just below it.
+    const auto highestCorner = (float) (fs * 0.45);
+    const auto corner = [highestCorner] (float frequency) { return juce::jmin (frequency, highestCorner); };
+
+    const auto highPass = [&] (std::initializer_list<EqFilter*> filters, float frequency, float q)
+    {
+        for (auto* filter : filters)
+            *filter->coefficients = *Coefficients::makeHighPass (fs, corner (frequency), q);
+    };
+
+    const auto lowPass = [&] (std::initializer_list<EqFilter*> filters, float frequency, float q)
+    {
+        for (auto* filter : filters)
+            *filter->coefficients = *Coefficients::makeLowPass (fs, corner (frequency), q);
+    };
+
+    const auto peak = [&] (std::initializer_list<EqFilter*> filters, float frequency, float q, float gainDb)
+    {
+        for (auto* filter : filters)
+            *filter->coefficients = *Coefficients::makePeakFilter (fs, corner (frequency), q,
+                                                                   juce::Decibels::decibelsToGain (gainDb));
+    };
+
+    highPass ({ &eq0HighPassLeft, &eq0HighPassRight }, 505.0f, 0.71f);
+    peak ({ &eq0Peak1Left, &eq0Peak1Right }, 677.0f, 3.76f, 7.14f);
+    peak ({ &eq0Peak2Left, &eq0Peak2Right }, 1170.0f, 3.76f, -4.52f);
+    peak ({ &eq0Peak3Left, &eq0Peak3Right }, 2110.0f, 2.82f, 6.19f);
+    lowPass ({ &eq0LowPassLeft, &eq0LowPassRight }, 3120.0f, 0.71f);
+
+    highPass ({ &eq1HighPassLeft, &eq1HighPassRight }, 1140.0f, 2.2f);
+    peak ({ &eq1PeakLeft, &eq1PeakRight }, 1200.0f, 3.6f, -1.5f);
+    lowPass ({ &eq1LowPassLeft, &eq1LowPassRight }, 2200.0f, 2.2f);
+
+    highPass ({ &eq3HighPassLeft, &eq3HighPassRight }, 910.0f, 2.2f);
+    peak ({ &eq3PeakLeft, &eq3PeakRight }, 1200.0f, 3.6f, -1.5f);
+    lowPass ({ &eq3LowPassLeft, &eq3LowPassRight }, 4260.0f, 2.2f);
+
+    highPass ({ &eq4HighPassLeft, &eq4HighPassRight }, 866.2f, 0.707f);
+    peak ({ &eq4PeakLeft, &eq4PeakRight }, 1340.0f, 1.0f, 10.1f);
+    lowPass ({ &eq4LowPassLeft, &eq4LowPassRight }, 2110.0f, 0.707f);
+}
+
+float CorvaneAudioProcessor::processEqSample (float sample, int style, int channel) noexcept
+{
+    const auto right = (channel & 1) != 0;
+
+    switch (style)
+    {
+        case 0:
+            return right ? runChain (sample, eq0HighPassRight, eq0Peak1Right, eq0Peak2Right, eq0Peak3Right, eq0LowPassRight)
+                         : runChain (sample, eq0HighPassLeft, eq0Peak1Left, eq0Peak2Left, eq0Peak3Left, eq0LowPassLeft);
+        case 1:
+            return right ? runChain (sample, eq1HighPassRight, eq1PeakRight, eq1LowPassRight)
+                         : runChain (sample, eq1HighPassLeft, eq1PeakLeft, eq1LowPassLeft);
+        case 3:
+            return right ? runChain (sample, eq3HighPassRight, eq3PeakRight, eq3LowPassRight)
+                         : runChain (sample, eq3HighPassLeft, eq3PeakLeft, eq3LowPassLeft);
+        case 4:
+            return right ? runChain (sample, eq4HighPassRight, eq4PeakRight, eq4LowPassRight)
+                         : runChain (sample, eq4HighPassLeft, eq4PeakLeft, eq4LowPassLeft);
+        default:
+            return sample;
+    }
 }
 
 //==============================================================================

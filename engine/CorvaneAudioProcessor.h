@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "LoFiProcessor.h"
+
 #include <atomic>
 
 class CorvaneAudioProcessor : public juce::AudioProcessor,
@@ -44,11 +46,26 @@ public:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout() const;
     void updateCachedParameters();
 
+    // The equaliser styles 0, 1, 3 and 4; even channels run the left filter
+    // set, odd channels the right one. Any other style passes the sample through.
+    void prepareEqFilters();
+    void updateEqCoefficients();
+    float processEqSample (float sample, int style, int channel) noexcept;
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
 
 private:
     juce::AudioProcessorValueTreeState valueTreeState;
     juce::dsp::Convolution convolution;
+
+    using EqFilter = juce::dsp::IIR::Filter<float>;
+    EqFilter eq0HighPassLeft, eq0HighPassRight, eq0Peak1Left, eq0Peak1Right, eq0Peak2Left, eq0Peak2Right,
+             eq0Peak3Left, eq0Peak3Right, eq0LowPassLeft, eq0LowPassRight;
+    EqFilter eq1HighPassLeft, eq1PeakLeft, eq1LowPassLeft, eq1HighPassRight, eq1PeakRight, eq1LowPassRight;
+    EqFilter eq3HighPassLeft, eq3PeakLeft, eq3LowPassLeft, eq3HighPassRight, eq3PeakRight, eq3LowPassRight;
+    EqFilter eq4HighPassLeft, eq4LowPassLeft, eq4PeakLeft, eq4HighPassRight, eq4LowPassRight, eq4PeakRight;
+
+    LoFiProcessor loFi;
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffer;
