@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
-// Counts the heap allocations (every form of operator new, and malloc through
-// it) made on the calling thread while an instance lives. Scopes nest.
+// Counts the heap allocations made on the calling thread while an instance
+// lives: every form of operator new, and the C allocation functions (malloc,
+// calloc, realloc, aligned_alloc, posix_memalign) called from code linked into
+// the test executable, the framework included. Scopes nest.
 class AllocationCounter
 {
 public:
