@@ -2,6 +2,8 @@
 
 #include "CorvaneAudioProcessor.h"
 
+#include <array>
+
 // Test-only access to the processor's private state, through the one friend
 // declaration the processor grants.
 class CorvaneProcessorInspector
@@ -34,6 +36,47 @@ public:
     juce::AudioBuffer<float>& wetBuffer() { return processor.wetBuffer; }
 
     juce::dsp::Convolution& convolution() { return processor.convolution; }
+
+    using EqFilter = juce::dsp::IIR::Filter<float>;
+
+    // Listed in the order in which the processor is meant to declare them.
+    std::array<EqFilter*, 28> eqFilters()
+    {
+        auto& p = processor;
+        return { &p.eq0HighPassLeft, &p.eq0HighPassRight, &p.eq0Peak1Left, &p.eq0Peak1Right, &p.eq0Peak2Left,
+                 &p.eq0Peak2Right, &p.eq0Peak3Left, &p.eq0Peak3Right, &p.eq0LowPassLeft, &p.eq0LowPassRight,
+                 &p.eq1HighPassLeft, &p.eq1PeakLeft, &p.eq1LowPassLeft, &p.eq1HighPassRight, &p.eq1PeakRight, &p.eq1LowPassRight,
+                 &p.eq3HighPassLeft, &p.eq3PeakLeft, &p.eq3LowPassLeft, &p.eq3HighPassRight, &p.eq3PeakRight, &p.eq3LowPassRight,
+                 &p.eq4HighPassLeft, &p.eq4LowPassLeft, &p.eq4PeakLeft, &p.eq4HighPassRight, &p.eq4LowPassRight, &p.eq4PeakRight };
+    }
+
+    LoFiProcessor& loFi() { return processor.loFi; }
+
+    // The lo-fi block's private state, of the processor's block or of one on its own.
+    class LoFi
+    {
+    public:
+        explicit LoFi (LoFiProcessor& l) : loFi (l) {}
+
+        using LowPass = LoFiProcessor::LowPass;
+
+        LowPass& lowPass12k() { return loFi.lowPass12k; }
+        LowPass& lowPassTop() { return loFi.lowPassTop; }
+        LowPass& lowPass3k() { return loFi.lowPass3k; }
+
+        int holdCounter() const { return loFi.holdCounter; }
+        std::array<float, 2> heldSample() const { return loFi.heldSample; }
+        juce::Random& random() { return loFi.random; }
+        float wobblePhase1() const { return loFi.wobblePhase1; }
+        float wobblePhase2() const { return loFi.wobblePhase2; }
+        float wobbleRate1() const { return loFi.wobbleRate1; }
+        float wobbleRate2() const { return loFi.wobbleRate2; }
+        Smoother& amount() { return loFi.amount; }
+        double sampleRate() const { return loFi.sampleRate; }
+
+    private:
+        LoFiProcessor& loFi;
+    };
 
 private:
     CorvaneAudioProcessor& processor;
