@@ -22,6 +22,10 @@ packages=(
     # tests and benchmarks
     libgtest-dev
     libbenchmark-dev
+    # rendering the background artwork (tools/render-background.sh) and its test
+    librsvg2-bin
+    fontconfig
+    fonts-urw-base35
 )
 
 sudo=""
