@@ -26,6 +26,12 @@ packages=(
     librsvg2-bin
     fontconfig
     fonts-urw-base35
+    # the impulse-response generator and the loudness reference (libebur128,
+    # the voice recordings of alsa-utils)
+    python3-numpy
+    python3-scipy
+    alsa-utils
+    libebur128-dev
 )
 
 sudo=""

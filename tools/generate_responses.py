@@ -1,0 +1,382 @@
+#!/usr/bin/python3
+"""Generates the embedded impulse responses of the convolution styles.
+
+Each device below is a voicing: one line of character, a target magnitude
+curve (frequency in Hz, level in dB, joined by straight lines on a logarithmic
+frequency axis) and the physics that the curve leaves open: the slopes below
+and above it (the driver's high-pass and its top roll-off, in filter orders)
+and how long the response may ring.  Phones, the tablet and the handset are
+realised minimum phase, so their energy comes first and they decay within a
+few tens of milliseconds.  The two booths put a narrowband handset into a
+small glass booth: early reflections from the panes within the first
+milliseconds, then a short, bright diffuse decay, decorrelated between the
+ears.
+
+The output is deterministic: the same table gives the same bytes on every run.
+
+    tools/generate_responses.py [--out DIR] [--report]
+
+--report prints the loudness offsets of every style against dry speech and
+pink noise, through a model of the plug-in's chain at default settings (the
+response resampled to 48 kHz as the loader does, trimmed at -80 dBFS and
+normalised to 0.125 over the root of its energy as the convolver does, then
+the style's makeup gain).  It needs libebur128 and the voice recordings that
+alsa-utils installs.
+"""
+
+import argparse
+import ctypes
+import struct
+import sys
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import numpy as np
+
+RATE = 44100
+FRAMES = 22050
+FULL_SCALE = 32767
+FFT_SIZE = 1 << 16
+
+# Analysis shared with the tests: third-octave bands from 200 Hz to 8 kHz,
+# power-averaged over the bins of a 32768-point transform.
+ANALYSIS_SIZE = 1 << 15
+BAND_CENTRES = [1000.0 * 2.0 ** (n / 3.0) for n in range(-7, 10)]
+
+
+@dataclass
+class Booth:
+    # Early reflections per ear: (delay in ms, gain); the direct sound is 1 at 0 ms.
+    left: list
+    right: list
+    rt60: float           # seconds
+    tail_db: float        # energy of the diffuse decay against the direct sound
+    tail_start_ms: float
+    brightness_db: float  # tilt of the decay per octave above 1 kHz (glass keeps the top)
+    seed: int
+
+
+@dataclass
+class Voicing:
+    file: str
+    name: str
+    character: str
+    curve: list          # (Hz, dB)
+    low_order: int       # slope below the curve, 6 dB per octave per order
+    high_order: int      # slope above the curve
+    length: int          # frames after which the response is faded out
+    booth: Booth = None
+    makeup_db: float = field(default=0.0)
+
+
+VOICINGS = [
+    Voicing("classic_3.wav", "Classic 3",
+            "Old desk-phone handset: 300 Hz to 3.4 kHz, nasal peaks near 1 and 2.5 kHz, hollow between",
+            [(150, -16), (200, -6), (250, 0), (350, 2), (600, 3), (900, 5), (1200, 4), (1600, 0), (2200, 0), (2600, -2), (3000, -7), (3600, -18), (4500, -32), (6000, -46), (8000, -58)],
+            low_order=3, high_order=4, length=3000, makeup_db=8.46),
+    Voicing("ipad_pro.wav", "iPad Pro",
+            "Large tablet with four wide-band speakers: the fullest, warm low mids, smooth top",
+            [(90, -24), (150, -10), (200, -4), (300, 0), (600, 1), (1200, 0), (2500, 1),
+             (4000, 0), (6000, -4), (8000, -9), (11000, -18)],
+            low_order=4, high_order=4, length=2600, makeup_db=13.3),
+    Voicing("iphone_12_pro.wav", "iPhone 12 Pro",
+            "Modern flagship phone: clean, fairly wide, a firm presence lift near 3 kHz",
+            [(200, -16), (300, -6), (450, 1), (700, 2), (1200, 0), (2000, 0), (3000, 3), (4200, -1), (6000, -8), (8000, -15), (11000, -27)],
+            low_order=4, high_order=4, length=2400, makeup_db=14.13),
+    Voicing("iphone_12.wav", "iPhone 12",
+            "Modern phone: a little thinner than the Pro, brighter upper mids",
+            [(200, -20), (300, -10), (500, -2), (800, 1), (1300, 1), (2200, 1), (3500, 2), (5000, -1), (7000, -6), (8000, -9), (11000, -20)],
+            low_order=4, high_order=4, length=2400, makeup_db=17.31),
+    Voicing("iphone_13_mini.wav", "iPhone 13 Mini",
+            "Small modern phone: resonance near 700 Hz, boxy low mids, peaky at 2.7 kHz",
+            [(200, -21), (350, -9), (550, 0), (750, 4), (1100, 1), (1700, -2), (2700, 2), (3800, -2), (5500, -8), (8000, -17), (11000, -28)],
+            low_order=4, high_order=4, length=2400, makeup_db=13.06),
+    Voicing("iphone_13_pro.wav", "iPhone 13 Pro",
+            "Modern flagship phone: wide and even, gentle low-mid body, soft 4 kHz presence",
+            [(200, -13), (280, -5), (400, 0), (600, 2), (1000, 2), (2000, -1), (2800, -3), (4500, 1), (6000, -3), (8000, -10), (11000, -22)],
+            low_order=4, high_order=4, length=2400, makeup_db=13.19),
+    Voicing("iphone_13.wav", "iPhone 13",
+            "Modern phone: warm and rounded, low mids forward, top rolled off early",
+            [(200, -12), (280, -4), (400, 1), (600, 3), (900, 3), (1500, 0), (2500, -3), (3500, -3), (5000, -9), (8000, -20), (11000, -32)],
+            low_order=4, high_order=4, length=2600, makeup_db=11.05),
+    Voicing("iphone_se_2015.wav", "iPhone SE 2015",
+            "Small older phone, one tiny speaker: thin, 1 kHz honk, sharp 3.5 kHz peak",
+            [(200, -30), (400, -16), (650, -4), (1000, 3), (1400, 0), (2200, -2), (3500, 3), (4500, -2), (6000, -6), (8000, -13), (11000, -24)],
+            low_order=4, high_order=4, length=2200, makeup_db=19.53),
+    Voicing("iphone_se_2021.wav", "iPhone SE 2021",
+            "Small phone, newer driver: thin low end, bright and forward at 4 to 5 kHz",
+            [(200, -30), (400, -16), (700, -4), (1000, 0), (1600, 1), (2500, 0), (4000, 3), (5000, 3), (6500, -1), (8000, -6), (11000, -16)],
+            low_order=4, high_order=4, length=2200, makeup_db=21.97),
+    Voicing("oneplus_6.wav", "OnePlus 6",
+            "Bottom-firing phone speaker: lean, hard 2 kHz edge, a second peak near 6 kHz",
+            [(200, -28), (400, -15), (700, -4), (1100, 1), (2000, 4), (3000, 0), (4200, -1), (6000, 2), (7200, -1), (8000, -4), (11000, -14)],
+            low_order=4, high_order=4, length=2200, makeup_db=21.14),
+    Voicing("phone_booth_a.wav", "Phone Booth A",
+            "Handset in a small glass booth: narrowband, close panes, short bright ring",
+            [(150, -18), (200, -8), (250, -2), (350, 2), (500, 4), (700, 4), (1000, 1), (1400, -3), (2000, -7), (2600, -11), (3200, -20), (4000, -32), (6000, -52), (8000, -64)],
+            low_order=3, high_order=4, length=18000,
+            booth=Booth(left=[(1.3, 0.38), (2.9, 0.27), (4.4, 0.2), (6.1, 0.15)],
+                        right=[(1.6, 0.36), (2.6, 0.28), (4.9, 0.19), (5.7, 0.14)],
+                        rt60=0.28, tail_db=-13.0, tail_start_ms=5.0, brightness_db=1.0, seed=1401),
+            makeup_db=2.2),
+    Voicing("phone_booth_b.wav", "Phone Booth B",
+            "Handset in a taller booth with a door: duller handset, later panes, longer ring",
+            [(150, -16), (200, -6), (250, 0), (350, 4), (500, 5), (700, 3), (1000, -1), (1400, -6), (2000, -12), (2600, -19), (3200, -28), (4000, -38), (6000, -54), (8000, -66)],
+            low_order=3, high_order=4, length=19000,
+            booth=Booth(left=[(2.2, 0.34), (3.8, 0.25), (6.3, 0.2), (8.5, 0.14)],
+                        right=[(2.7, 0.33), (4.3, 0.24), (5.8, 0.2), (9.2, 0.13)],
+                        rt60=0.34, tail_db=-11.0, tail_start_ms=7.0, brightness_db=0.5, seed=1502),
+            makeup_db=-0.68),
+    Voicing("galaxy_s4.wav", "Samsung Galaxy S4",
+            "Older phone with a rear speaker: thin, tinny, peaky at 1.5 and 4 kHz",
+            [(200, -26), (400, -13), (700, -3), (1000, 1), (1500, 4), (2200, 0), (3000, 0), (4000, 3), (5500, -2), (8000, -10), (11000, -22)],
+            low_order=4, high_order=4, length=2200, makeup_db=18.77),
+    Voicing("galaxy_s9.wav", "Samsung Galaxy S9",
+            "Stereo speakers tuned bright: lean lows, scooped mids, sizzling top",
+            [(200, -40), (400, -30), (700, -20), (1000, -14), (1600, -6), (2500, -1), (3500, 3), (4500, 5), (6000, 0), (8000, -4), (11000, 0), (14000, 2), (17000, -8)],
+            low_order=4, high_order=4, length=2000, makeup_db=34.71),
+    Voicing("galaxy_s10.wav", "Samsung Galaxy S10",
+            "Bright stereo phone: clear, lean, airy top above 5 kHz",
+            [(200, -40), (400, -30), (700, -20), (1000, -14), (1600, -9), (2500, -4), (3500, -1), (5000, 1), (6500, 0), (8000, -2), (11000, 2), (14000, 1), (17000, -10)],
+            low_order=4, high_order=4, length=2000, makeup_db=30.47),
+    Voicing("galaxy_s10_plus.wav", "Samsung Galaxy S10+",
+            "Larger bright stereo phone: a touch more body than the S10, crisp 5 kHz",
+            [(200, -36), (350, -25), (600, -15), (900, -9), (1500, -4), (2500, -1), (3500, 0), (5000, 3), (7000, 1), (8000, 0), (11000, 0), (15000, -3), (18000, -14)],
+            low_order=4, high_order=4, length=2000, makeup_db=27.83),
+]
+
+
+def curve_db(curve, freqs, low_order, high_order):
+    """Straight lines between the points on a log-frequency axis, with the
+    given slopes beyond the ends."""
+    f = np.maximum(np.asarray(freqs, dtype=float), 1e-3)
+    fs = np.array([p[0] for p in curve], dtype=float)
+    ls = np.array([p[1] for p in curve], dtype=float)
+    x = np.log2(f)
+    out = np.interp(x, np.log2(fs), ls)
+    below = f < fs[0]
+    above = f > fs[-1]
+    out[below] = ls[0] - 6.0206 * low_order * (np.log2(fs[0]) - x[below])
+    out[above] = ls[-1] - 6.0206 * high_order * (x[above] - np.log2(fs[-1]))
+    return out
+
+
+def band_levels(power, freqs):
+    """Third-octave band levels (dB) of a power spectrum on the given bins."""
+    levels = []
+    for centre in BAND_CENTRES:
+        lo, hi = centre * 2.0 ** (-1.0 / 6.0), centre * 2.0 ** (1.0 / 6.0)
+        sel = (freqs >= lo) & (freqs < hi)
+        levels.append(10.0 * np.log10(np.mean(power[sel])))
+    return np.array(levels)
+
+
+def analysis_levels(channels):
+    freqs = np.fft.rfftfreq(ANALYSIS_SIZE, 1.0 / RATE)
+    power = np.mean([np.abs(np.fft.rfft(c, ANALYSIS_SIZE)) ** 2 for c in channels], axis=0)
+    return band_levels(power, freqs)
+
+
+def target_levels(v):
+    freqs = np.fft.rfftfreq(ANALYSIS_SIZE, 1.0 / RATE)
+    return band_levels(10.0 ** (curve_db(v.curve, freqs, v.low_order, v.high_order) / 10.0), freqs)
+
+
+def minimum_phase(level_db):
+    """Minimum-phase impulse response of a magnitude on the rfft bins of FFT_SIZE."""
+    log_mag = np.log(10.0 ** (np.maximum(level_db, -140.0) / 20.0))
+    cepstrum = np.fft.irfft(log_mag, FFT_SIZE)
+    folded = np.zeros(FFT_SIZE)
+    folded[0] = cepstrum[0]
+    folded[1:FFT_SIZE // 2] = 2.0 * cepstrum[1:FFT_SIZE // 2]
+    folded[FFT_SIZE // 2] = cepstrum[FFT_SIZE // 2]
+    return np.fft.irfft(np.exp(np.fft.rfft(folded)), FFT_SIZE)
+
+
+def fade(h, length):
+    """Keeps the first `length` frames, the last three quarters faded by a half cosine."""
+    out = np.zeros(FRAMES)
+    start = length // 4
+    out[:length] = h[:length]
+    n = np.arange(length - start)
+    out[start:length] *= 0.5 * (1.0 + np.cos(np.pi * n / (length - start)))
+    return out
+
+
+def booth_room(b):
+    """The booth as heard at each ear: direct sound, panes, diffuse decay."""
+    rng = np.random.default_rng(b.seed)
+    t = np.arange(FRAMES) / RATE
+    freqs = np.fft.rfftfreq(FRAMES, 1.0 / RATE)
+    tilt = 10.0 ** (b.brightness_db * np.log2(np.maximum(freqs, 1000.0) / 1000.0) / 20.0)
+    rooms = []
+    for reflections in (b.left, b.right):
+        r = np.zeros(FRAMES)
+        r[0] = 1.0
+        for delay_ms, gain in reflections:
+            # Fractional delays through a short windowed sinc, so the panes keep their top.
+            d = delay_ms * 1e-3 * RATE
+            k = np.arange(int(d) - 8, int(d) + 9)
+            r[k] += gain * np.sinc(k - d) * np.hanning(19)[1:-1]
+        noise = np.fft.irfft(np.fft.rfft(rng.standard_normal(FRAMES)) * tilt, FRAMES)
+        onset = np.clip((t - b.tail_start_ms * 1e-3) / 4e-3, 0.0, 1.0)
+        tail = noise * onset * np.exp(-6.9078 * t / b.rt60)
+        tail *= np.sqrt(10.0 ** (b.tail_db / 10.0) / np.sum(tail ** 2))
+        rooms.append(r + tail)
+    return rooms
+
+
+def render(v, correction):
+    """The voicing's channels as floats at full scale 1, before quantising."""
+    freqs = np.fft.rfftfreq(FFT_SIZE, 1.0 / RATE)
+    level = curve_db(v.curve, freqs, v.low_order, v.high_order)
+    level += np.interp(np.log2(np.maximum(freqs, 1.0)), np.log2(BAND_CENTRES), correction)
+    handset = minimum_phase(level)
+    if v.booth is None:
+        h = fade(handset, v.length)
+        return [h, h]
+    channels = []
+    for room in booth_room(v.booth):
+        wet = np.convolve(handset[:FRAMES], room)[:FRAMES]
+        channels.append(fade(wet, v.length))
+    return channels
+
+
+def quantise(channels):
+    peak = max(np.max(np.abs(c)) for c in channels)
+    return [np.round(c * (FULL_SCALE / peak)).astype(np.int16) for c in channels]
+
+
+def make_response(v):
+    """Fits the rendered response to its target curve, third-octave smoothed."""
+    target = target_levels(v)
+    correction = np.zeros(len(BAND_CENTRES))
+    for _ in range(6):
+        channels = quantise(render(v, correction))
+        error = analysis_levels([c / 32768.0 for c in channels]) - target
+        error -= np.mean(error)
+        correction -= 0.8 * error
+    return quantise(render(v, correction))
+
+
+def wav_bytes(left, right):
+    data = np.empty(2 * FRAMES, dtype="<i2")
+    data[0::2] = left
+    data[1::2] = right
+    payload = data.tobytes()
+    header = struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(payload), b"WAVE", b"fmt ", 16,
+                         1, 2, RATE, RATE * 4, 4, 16, b"data", len(payload))
+    return header + payload
+
+
+#==============================================================================
+# Loudness model of the chain at default settings.
+
+SPEECH = ["Front_Center", "Front_Left", "Front_Right", "Rear_Center",
+          "Rear_Left", "Rear_Right", "Side_Left", "Side_Right"]
+MODEL_RATE = 48000
+
+
+class Meter:
+    def __init__(self):
+        self.lib = ctypes.CDLL("libebur128.so.1")
+        self.lib.ebur128_init.restype = ctypes.c_void_p
+        self.lib.ebur128_init.argtypes = [ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.lib.ebur128_add_frames_double.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double), ctypes.c_size_t]
+        self.lib.ebur128_loudness_global.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
+        self.lib.ebur128_destroy.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+
+    def integrated(self, stereo):
+        state = ctypes.c_void_p(self.lib.ebur128_init(2, MODEL_RATE, (1 << 2) | 1))
+        frames = np.ascontiguousarray(np.stack(stereo, axis=1), dtype=np.float64)
+        self.lib.ebur128_add_frames_double(state, frames.ctypes.data_as(ctypes.POINTER(ctypes.c_double)), len(frames))
+        out = ctypes.c_double()
+        self.lib.ebur128_loudness_global(state, ctypes.byref(out))
+        self.lib.ebur128_destroy(ctypes.byref(state))
+        return out.value
+
+
+def read_mono_wav(path):
+    raw = Path(path).read_bytes()
+    pos = 12
+    while raw[pos:pos + 4] != b"data":
+        pos += 8 + struct.unpack("<I", raw[pos + 4:pos + 8])[0]
+    size = struct.unpack("<I", raw[pos + 4:pos + 8])[0]
+    return np.frombuffer(raw[pos + 8:pos + 8 + size], dtype="<i2") / 32768.0
+
+
+def loader_resample(channel, rate):
+    """The loader's linear interpolation, in double precision."""
+    ratio = rate / RATE
+    n = int(np.ceil(len(channel) * ratio))
+    pos = np.arange(n) / ratio
+    k = np.minimum(pos.astype(int), len(channel) - 1)
+    k1 = np.minimum(k + 1, len(channel) - 1)
+    return (channel[k1] - channel[k]) * (pos - k) + channel[k]
+
+
+def convolver_response(channels):
+    """What the convolver keeps: trimmed at -80 dBFS, normalised to 0.125."""
+    chans = [loader_resample(c / 32768.0, MODEL_RATE) for c in channels]
+    threshold = 10.0 ** (-80.0 / 20.0)
+    begin = min(np.argmax(np.abs(c) >= threshold) for c in chans)
+    end = max(len(c) - np.argmax(np.abs(c[::-1]) >= threshold) for c in chans)
+    chans = [c[begin:end] for c in chans]
+    scale = 0.125 / np.sqrt(max(np.sum(c ** 2) for c in chans))
+    return [c * scale for c in chans]
+
+
+def pink_noise(seconds, seed=7):
+    rng = np.random.default_rng(seed)
+    n = int(seconds * MODEL_RATE)
+    spectrum = np.fft.rfft(rng.standard_normal(n))
+    freqs = np.fft.rfftfreq(n, 1.0 / MODEL_RATE)
+    spectrum[1:] /= np.sqrt(freqs[1:] / 1000.0)
+    spectrum[0] = 0.0
+    x = np.fft.irfft(spectrum, n)
+    return x * (0.1 / np.sqrt(np.mean(x ** 2)))
+
+
+def report(responses):
+    from scipy.signal import fftconvolve
+    meter = Meter()
+    speech = np.concatenate([read_mono_wav(f"/usr/share/sounds/alsa/{n}.wav") for n in SPEECH])
+    sources = {"speech": speech, "pink": pink_noise(20.0)}
+    dry = {k: meter.integrated([x, x]) for k, x in sources.items()}
+    print(f"dry: speech {dry['speech']:.2f} LUFS, pink noise {dry['pink']:.2f} LUFS")
+    print(f"{'style':22s} {'makeup':>7s} {'length':>7s} {'speech':>7s} {'pink':>7s}")
+    for v, channels in zip(VOICINGS, responses):
+        ir = convolver_response(channels)
+        gain = np.float32(10.0 ** (np.float32(v.makeup_db) * np.float32(0.05)))
+        offsets = {}
+        for k, x in sources.items():
+            wet = [fftconvolve(x, c)[:len(x)] * gain for c in ir]
+            offsets[k] = meter.integrated(wet) - dry[k]
+        print(f"{v.name:22s} {v.makeup_db:7.2f} {effective_length(channels):7d} "
+              f"{offsets['speech']:+7.2f} {offsets['pink']:+7.2f}")
+
+
+def effective_length(channels):
+    """Frames the convolver keeps after trimming at -80 dBFS (from the start)."""
+    return max(len(c) - np.argmax(np.abs(c[::-1]) >= 4) for c in channels)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=str(Path(__file__).resolve().parent.parent / "resources" / "responses"))
+    parser.add_argument("--report", action="store_true")
+    args = parser.parse_args()
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    responses = []
+    for v in VOICINGS:
+        left, right = make_response(v)
+        (out / v.file).write_bytes(wav_bytes(left, right))
+        responses.append((left.astype(float), right.astype(float)))
+    if args.report:
+        report(responses)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
