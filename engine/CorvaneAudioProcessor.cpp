@@ -34,6 +34,8 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
                                      juce::dsp::Convolution::Stereo::yes,
                                      juce::dsp::Convolution::Trim::yes,
                                      juce::dsp::Convolution::Normalise::yes);
+
+    buildStyleTable();
 }
 
 CorvaneAudioProcessor::~CorvaneAudioProcessor()

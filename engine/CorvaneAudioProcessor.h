@@ -4,8 +4,11 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "LoFiProcessor.h"
+#include "StyleEntry.h"
 
+#include <array>
 #include <atomic>
+#include <optional>
 
 class CorvaneAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
@@ -52,6 +55,8 @@ public:
     void updateEqCoefficients();
     float processEqSample (float sample, int style, int channel) noexcept;
 
+    static constexpr int numStyles = 20;
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
 
 private:
@@ -66,6 +71,7 @@ private:
     EqFilter eq4HighPassLeft, eq4LowPassLeft, eq4PeakLeft, eq4HighPassRight, eq4LowPassRight, eq4PeakRight;
 
     LoFiProcessor loFi;
+    std::array<StyleEntry, numStyles> styleTable;
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffer;
@@ -87,6 +93,20 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoothed;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> strengthSmoothed;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoothed;
+
+    void buildStyleTable();
+    bool loadStyleImpulseResponse (const char* data, size_t size);
+    void selectStyle (int index);
+
+    // The response as it goes to the convolver: the file's channels at the
+    // current rate, or at the file's own rate when the two are within 1 Hz.
+    struct DecodedResponse
+    {
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = 0.0;
+    };
+
+    std::optional<DecodedResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
 
     friend class CorvaneProcessorInspector;
 
