@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Generates the embedded impulse responses of the convolution styles.
 
-Each device below is a voicing: one line of character, a target magnitude
+Each device in device_voicings.json is a voicing: one line of character, a target magnitude
 curve (frequency in Hz, level in dB, joined by straight lines on a logarithmic
 frequency axis) and the physics that the curve leaves open: the slopes below
 and above it (the driver's high-pass and its top roll-off, in filter orders)
@@ -26,6 +26,7 @@ alsa-utils installs.
 
 import argparse
 import ctypes
+import json
 import struct
 import sys
 from dataclasses import dataclass, field
@@ -69,81 +70,19 @@ class Voicing:
     makeup_db: float = field(default=0.0)
 
 
-VOICINGS = [
-    Voicing("classic_3.wav", "Classic 3",
-            "Old desk-phone handset: 300 Hz to 3.4 kHz, nasal peaks near 1 and 2.5 kHz, hollow between",
-            [(150, -16), (200, -6), (250, 0), (350, 2), (600, 3), (900, 5), (1200, 4), (1600, 0), (2200, 0), (2600, -2), (3000, -7), (3600, -18), (4500, -32), (6000, -46), (8000, -58)],
-            low_order=3, high_order=4, length=3000, makeup_db=8.46),
-    Voicing("ipad_pro.wav", "iPad Pro",
-            "Large tablet with four wide-band speakers: the fullest, warm low mids, smooth top",
-            [(90, -24), (150, -10), (200, -4), (300, 0), (600, 1), (1200, 0), (2500, 1),
-             (4000, 0), (6000, -4), (8000, -9), (11000, -18)],
-            low_order=4, high_order=4, length=2600, makeup_db=13.3),
-    Voicing("iphone_12_pro.wav", "iPhone 12 Pro",
-            "Modern flagship phone: clean, fairly wide, a firm presence lift near 3 kHz",
-            [(200, -16), (300, -6), (450, 1), (700, 2), (1200, 0), (2000, 0), (3000, 3), (4200, -1), (6000, -8), (8000, -15), (11000, -27)],
-            low_order=4, high_order=4, length=2400, makeup_db=14.13),
-    Voicing("iphone_12.wav", "iPhone 12",
-            "Modern phone: a little thinner than the Pro, brighter upper mids",
-            [(200, -20), (300, -10), (500, -2), (800, 1), (1300, 1), (2200, 1), (3500, 2), (5000, -1), (7000, -6), (8000, -9), (11000, -20)],
-            low_order=4, high_order=4, length=2400, makeup_db=17.31),
-    Voicing("iphone_13_mini.wav", "iPhone 13 Mini",
-            "Small modern phone: resonance near 700 Hz, boxy low mids, peaky at 2.7 kHz",
-            [(200, -21), (350, -9), (550, 0), (750, 4), (1100, 1), (1700, -2), (2700, 2), (3800, -2), (5500, -8), (8000, -17), (11000, -28)],
-            low_order=4, high_order=4, length=2400, makeup_db=13.06),
-    Voicing("iphone_13_pro.wav", "iPhone 13 Pro",
-            "Modern flagship phone: wide and even, gentle low-mid body, soft 4 kHz presence",
-            [(200, -13), (280, -5), (400, 0), (600, 2), (1000, 2), (2000, -1), (2800, -3), (4500, 1), (6000, -3), (8000, -10), (11000, -22)],
-            low_order=4, high_order=4, length=2400, makeup_db=13.19),
-    Voicing("iphone_13.wav", "iPhone 13",
-            "Modern phone: warm and rounded, low mids forward, top rolled off early",
-            [(200, -12), (280, -4), (400, 1), (600, 3), (900, 3), (1500, 0), (2500, -3), (3500, -3), (5000, -9), (8000, -20), (11000, -32)],
-            low_order=4, high_order=4, length=2600, makeup_db=11.05),
-    Voicing("iphone_se_2015.wav", "iPhone SE 2015",
-            "Small older phone, one tiny speaker: thin, 1 kHz honk, sharp 3.5 kHz peak",
-            [(200, -30), (400, -16), (650, -4), (1000, 3), (1400, 0), (2200, -2), (3500, 3), (4500, -2), (6000, -6), (8000, -13), (11000, -24)],
-            low_order=4, high_order=4, length=2200, makeup_db=19.53),
-    Voicing("iphone_se_2021.wav", "iPhone SE 2021",
-            "Small phone, newer driver: thin low end, bright and forward at 4 to 5 kHz",
-            [(200, -30), (400, -16), (700, -4), (1000, 0), (1600, 1), (2500, 0), (4000, 3), (5000, 3), (6500, -1), (8000, -6), (11000, -16)],
-            low_order=4, high_order=4, length=2200, makeup_db=21.97),
-    Voicing("oneplus_6.wav", "OnePlus 6",
-            "Bottom-firing phone speaker: lean, hard 2 kHz edge, a second peak near 6 kHz",
-            [(200, -28), (400, -15), (700, -4), (1100, 1), (2000, 4), (3000, 0), (4200, -1), (6000, 2), (7200, -1), (8000, -4), (11000, -14)],
-            low_order=4, high_order=4, length=2200, makeup_db=21.14),
-    Voicing("phone_booth_a.wav", "Phone Booth A",
-            "Handset in a small glass booth: narrowband, close panes, short bright ring",
-            [(150, -18), (200, -8), (250, -2), (350, 2), (500, 4), (700, 4), (1000, 1), (1400, -3), (2000, -7), (2600, -11), (3200, -20), (4000, -32), (6000, -52), (8000, -64)],
-            low_order=3, high_order=4, length=18000,
-            booth=Booth(left=[(1.3, 0.38), (2.9, 0.27), (4.4, 0.2), (6.1, 0.15)],
-                        right=[(1.6, 0.36), (2.6, 0.28), (4.9, 0.19), (5.7, 0.14)],
-                        rt60=0.28, tail_db=-13.0, tail_start_ms=5.0, brightness_db=1.0, seed=1401),
-            makeup_db=2.2),
-    Voicing("phone_booth_b.wav", "Phone Booth B",
-            "Handset in a taller booth with a door: duller handset, later panes, longer ring",
-            [(150, -16), (200, -6), (250, 0), (350, 4), (500, 5), (700, 3), (1000, -1), (1400, -6), (2000, -12), (2600, -19), (3200, -28), (4000, -38), (6000, -54), (8000, -66)],
-            low_order=3, high_order=4, length=19000,
-            booth=Booth(left=[(2.2, 0.34), (3.8, 0.25), (6.3, 0.2), (8.5, 0.14)],
-                        right=[(2.7, 0.33), (4.3, 0.24), (5.8, 0.2), (9.2, 0.13)],
-                        rt60=0.34, tail_db=-11.0, tail_start_ms=7.0, brightness_db=0.5, seed=1502),
-            makeup_db=-0.68),
-    Voicing("galaxy_s4.wav", "Samsung Galaxy S4",
-            "Older phone with a rear speaker: thin, tinny, peaky at 1.5 and 4 kHz",
-            [(200, -26), (400, -13), (700, -3), (1000, 1), (1500, 4), (2200, 0), (3000, 0), (4000, 3), (5500, -2), (8000, -10), (11000, -22)],
-            low_order=4, high_order=4, length=2200, makeup_db=18.77),
-    Voicing("galaxy_s9.wav", "Samsung Galaxy S9",
-            "Stereo speakers tuned bright: lean lows, scooped mids, sizzling top",
-            [(200, -40), (400, -30), (700, -20), (1000, -14), (1600, -6), (2500, -1), (3500, 3), (4500, 5), (6000, 0), (8000, -4), (11000, 0), (14000, 2), (17000, -8)],
-            low_order=4, high_order=4, length=2000, makeup_db=34.71),
-    Voicing("galaxy_s10.wav", "Samsung Galaxy S10",
-            "Bright stereo phone: clear, lean, airy top above 5 kHz",
-            [(200, -40), (400, -30), (700, -20), (1000, -14), (1600, -9), (2500, -4), (3500, -1), (5000, 1), (6500, 0), (8000, -2), (11000, 2), (14000, 1), (17000, -10)],
-            low_order=4, high_order=4, length=2000, makeup_db=30.47),
-    Voicing("galaxy_s10_plus.wav", "Samsung Galaxy S10+",
-            "Larger bright stereo phone: a touch more body than the S10, crisp 5 kHz",
-            [(200, -36), (350, -25), (600, -15), (900, -9), (1500, -4), (2500, -1), (3500, 0), (5000, 3), (7000, 1), (8000, 0), (11000, 0), (15000, -3), (18000, -14)],
-            low_order=4, high_order=4, length=2000, makeup_db=27.83),
-]
+VOICINGS_FILE = Path(__file__).resolve().parent / "device_voicings.json"
+
+
+def load_voicings(path=VOICINGS_FILE):
+    rows = json.loads(Path(path).read_text())
+    voicings = []
+    for row in rows:
+        booth = row.pop("booth", None)
+        voicings.append(Voicing(**row, booth=Booth(**booth) if booth else None))
+    return voicings
+
+
+VOICINGS = load_voicings()
 
 
 def curve_db(curve, freqs, low_order, high_order):
