@@ -78,6 +78,16 @@ public:
         LoFiProcessor& loFi;
     };
 
+    const StyleEntry& styleEntry (int index) const { return processor.styleTable[(size_t) index]; }
+    bool loadStyleImpulseResponse (const char* data, size_t size) { return processor.loadStyleImpulseResponse (data, size); }
+    void selectStyle (int index) { processor.selectStyle (index); }
+
+    // What a load hands to the convolver: the buffer and its sample rate.
+    auto decodeStyleImpulseResponse (const char* data, size_t size) const
+    {
+        return processor.decodeStyleImpulseResponse (data, size);
+    }
+
 private:
     CorvaneAudioProcessor& processor;
 };
