@@ -36,7 +36,6 @@ import numpy as np
 
 RATE = 44100
 FRAMES = 22050
-FULL_SCALE = 32767
 FFT_SIZE = 1 << 16
 
 # Analysis shared with the tests: third-octave bands from 200 Hz to 8 kHz,
@@ -182,8 +181,11 @@ def render(v, correction):
 
 
 def quantise(channels):
-    peak = max(np.max(np.abs(c)) for c in channels)
-    return [np.round(c * (FULL_SCALE / peak)).astype(np.int16) for c in channels]
+    """16-bit samples with the largest one at full scale: 32767, or -32768 when it is negative."""
+    stacked = np.stack(channels)
+    peak = stacked.flat[np.argmax(np.abs(stacked))]
+    scale = 32767.0 / peak if peak > 0 else 32768.0 / -peak
+    return [np.clip(np.round(c * scale), -32768, 32767).astype(np.int16) for c in channels]
 
 
 def make_response(v):
