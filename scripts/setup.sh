@@ -22,6 +22,9 @@ packages=(
     # tests and benchmarks
     libgtest-dev
     libbenchmark-dev
+    # regenerating the bundled speech example (scripts/make-example-speech.sh)
+    espeak-ng
+    sox
 )
 
 sudo=""
