@@ -129,6 +129,11 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     strengthSmoothed.setTargetValue (cachedStrength.load() * 0.01f);
     mixSmoothed.setTargetValue (cachedMix.load() * 0.01f);
 
+    // An empty block has taken the request and set the targets; the stages
+    // below have nothing to work on (the convolver refuses empty blocks).
+    if (numSamples == 0)
+        return;
+
     growScratchBuffers (numChannels, numSamples);
 
     auto* const* x = buffer.getArrayOfWritePointers();
