@@ -189,6 +189,13 @@ bool RenderCommand::parse (const juce::StringArray& arguments, Settings& setting
             continue;
         }
 
+        const auto takesValue = argument == "--style" || argument == "--block"
+                             || std::any_of (std::begin (numericOptions), std::end (numericOptions),
+                                             [&] (const auto& numeric) { return argument == numeric.option; });
+
+        if (! takesValue)
+            return fail ("unknown option " + argument + " (see --help)");
+
         if (i + 1 >= arguments.size())
             return fail (argument + " needs a value");
 
@@ -275,7 +282,8 @@ bool RenderCommand::parseParameterValue (const juce::String& option, const juce:
         return true;
     }
 
-    return fail ("unknown option " + option + " (see --help)");
+    jassertfalse;
+    return fail ("unknown option " + option);
 }
 
 int RenderCommand::render (const Settings& settings)
