@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "Parameters.h"
+#include "StyleMakeupGains.h"
 
 namespace
 {
