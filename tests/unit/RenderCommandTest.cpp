@@ -26,6 +26,7 @@ namespace
         juce::File writeInput (const juce::String& name, int numChannels, int numSamples, double sampleRate = 44100.0)
         {
             auto target = file (name);
+            target.deleteFile();
             juce::AudioBuffer<float> buffer (numChannels, numSamples);
 
             for (int c = 0; c < numChannels; ++c)
