@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "Parameters.h"
+#include "StyleMakeupGains.h"
 
 namespace
 {
@@ -14,6 +15,24 @@ namespace
     {
         ((sample = stages.processSample (sample)), ...);
         return sample;
+    }
+
+    // 0.1 percent: at and below it the lo-fi block is left out.
+    constexpr float lofiGate = 0.001f;
+
+    int styleIndexFor (float styleValue)
+    {
+        return juce::jlimit (0, 19, (int) (styleValue + 0.5f));
+    }
+
+    bool isEqualiserStyle (int styleIndex)
+    {
+        return styleIndex == 0 || styleIndex == 1 || styleIndex == 3 || styleIndex == 4;
+    }
+
+    bool isImpulseResponseStyle (int styleIndex)
+    {
+        return juce::isPositiveAndBelow (styleIndex, 20) && ! isEqualiserStyle (styleIndex);
     }
 }
 
@@ -206,10 +225,140 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
+    const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+    for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), numChannels); ++channel)
         buffer.clear (channel, 0, numSamples);
+
+    takeStyleRequest();
+
+    inputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (cachedInputDb.load()));
+    outputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (cachedOutputDb.load()));
+    strengthSmoothed.setTargetValue (cachedStrength.load() * 0.01f);
+    mixSmoothed.setTargetValue (cachedMix.load() * 0.01f);
+
+    // An empty block has taken the request and set the targets; the stages
+    // below have nothing to work on (the convolver refuses empty blocks).
+    if (numSamples == 0)
+        return;
+
+    growScratchBuffers (numChannels, numSamples);
+
+    auto* const* x = buffer.getArrayOfWritePointers();
+    auto* const* d = dryBuffer.getArrayOfWritePointers();
+    auto* const* w = wetBuffer.getArrayOfWritePointers();
+
+    for (int c = 0; c < numChannels; ++c)
+        dryBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto gain = inputGainSmoothed.getNextValue();
+
+        for (int c = 0; c < numChannels; ++c)
+            x[c][n] *= gain;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        wetBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
+
+    const auto style = styleIndexFor (cachedStyle.load());
+
+    if (isEqualiserStyle (style))
+    {
+        for (int c = 0; c < numChannels; ++c)
+            for (int n = 0; n < numSamples; ++n)
+                w[c][n] = processEqSample (x[c][n], style, c);
+    }
+    else
+    {
+        // The convolver handles mono and stereo only; further channels keep the
+        // plain wet copy.
+        juce::dsp::AudioBlock<float> wetBlock (w, (size_t) juce::jmin (numChannels, 2), 0, (size_t) numSamples);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (wetBlock));
+    }
+
+    const auto makeupGain = juce::Decibels::decibelsToGain (styleMakeupGainDb[style]);
+
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::multiply (w[c], makeupGain, numSamples);
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto strength = strengthSmoothed.getNextValue();
+
+        for (int c = 0; c < numChannels; ++c)
+            x[c][n] = (w[c][n] - x[c][n]) * strength + x[c][n];
+    }
+
+    const auto lofiAmount = cachedLofi.load() * 0.01f;
+
+    if (lofiAmount > lofiGate)
+    {
+        if (numChannels <= 2)
+        {
+            loFi.process (buffer, lofiAmount);
+        }
+        else
+        {
+            // The lo-fi block keeps state for two channels; a view of the first
+            // two refers to the block's own data and allocates nothing.
+            juce::AudioBuffer<float> firstTwo (x, 2, numSamples);
+            loFi.process (firstTwo, lofiAmount);
+        }
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto mix = mixSmoothed.getNextValue();
+
+        for (int c = 0; c < numChannels; ++c)
+            x[c][n] = (x[c][n] - d[c][n]) * mix + d[c][n];
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto gain = outputGainSmoothed.getNextValue();
+
+        for (int c = 0; c < numChannels; ++c)
+            x[c][n] = gain * x[c][n];
+    }
+}
+
+void CorvaneAudioProcessor::takeStyleRequest()
+{
+    if (! styleChangePending.exchange (false))
+        return;
+
+    // Read before the index: a writer that stores a newer in-flight style after
+    // this point makes the exchange below fail, so its request stays in flight.
+    auto inFlight = styleInFlight.load();
+
+    selectStyle (pendingStyle.load());
+
+    styleInFlight.compare_exchange_strong (inFlight, -1);
+}
+
+void CorvaneAudioProcessor::growScratchBuffers (int numChannels, int numSamples)
+{
+    const auto resize = [] (juce::AudioBuffer<float>& scratch, int channels, int samples)
+    {
+        scratch.setSize (channels, samples, false, true, true);
+    };
+
+    if (numSamples > dryBuffer.getNumSamples())
+    {
+        resize (dryBuffer, numChannels, numSamples);
+        resize (wetBuffer, numChannels, numSamples);
+    }
+    else if (numChannels > dryBuffer.getNumChannels() || numChannels > wetBuffer.getNumChannels())
+    {
+        // More channels than prepared: grow them too, so that no copy runs past
+        // the end of either buffer.
+        resize (dryBuffer, numChannels, dryBuffer.getNumSamples());
+        resize (wetBuffer, numChannels, dryBuffer.getNumSamples());
+    }
 }
 
 //==============================================================================
@@ -219,9 +368,21 @@ void CorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, f
     {
         const auto index = (int32_t) (newValue + 0.5f);
 
-        if (index != loadedStyleIndex.load())
+        // Changes of one parameter reach its listeners one at a time, so this
+        // reads and writes the request without racing another writer; only the
+        // audio thread runs alongside.
+        auto reference = styleInFlight.load();
+
+        if (reference < 0)
+            reference = loadedStyleIndex.load();
+
+        if (index != reference)
         {
             pendingStyle.store (index);
+
+            if (isImpulseResponseStyle (index))
+                styleInFlight.store (index);
+
             styleChangePending.store (true);
         }
     }
@@ -237,6 +398,11 @@ void CorvaneAudioProcessor::updateCachedParameters()
     cachedInputDb.store (valueTreeState.getRawParameterValue (inputParamId)->load());
     cachedMix.store (valueTreeState.getRawParameterValue (mixParamId)->load());
     cachedOutputDb.store (valueTreeState.getRawParameterValue (outputParamId)->load());
+}
+
+juce::String CorvaneAudioProcessor::getStyleName (int styleIndex) const
+{
+    return juce::isPositiveAndBelow (styleIndex, 20) ? styleTable[(size_t) styleIndex].name : juce::String();
 }
 
 //==============================================================================

@@ -59,6 +59,9 @@ public:
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
 
+    // The display name of a style index 0 to 19 (empty outside that range).
+    juce::String getStyleName (int styleIndex) const;
+
 private:
     juce::AudioProcessorValueTreeState valueTreeState;
     juce::dsp::Convolution convolution;
@@ -89,6 +92,11 @@ private:
     std::atomic<int32_t> pendingStyle { 0 };
     std::atomic<int32_t> loadedStyleIndex { -1 };
 
+    // The impulse-response style whose request is pending or being loaded, or -1.
+    // A change back to the loaded style while another one is on its way must not
+    // be lost, so changes are compared with this index while it is set.
+    std::atomic<int32_t> styleInFlight { -1 };
+
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoothed;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoothed;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> strengthSmoothed;
@@ -107,6 +115,8 @@ private:
     };
 
     std::optional<DecodedResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
+    void takeStyleRequest();
+    void growScratchBuffers (int numChannels, int numSamples);
 
     friend class CorvaneProcessorInspector;
 

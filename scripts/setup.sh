@@ -32,6 +32,9 @@ packages=(
     python3-scipy
     alsa-utils
     libebur128-dev
+    # regenerating the bundled speech example (scripts/make-example-speech.sh)
+    espeak-ng
+    sox
 )
 
 sudo=""

@@ -24,7 +24,14 @@ public:
     int pendingStyle() const { return processor.pendingStyle.load(); }
     int loadedStyleIndex() const { return processor.loadedStyleIndex.load(); }
     void setLoadedStyleIndex (int index) { processor.loadedStyleIndex.store (index); }
-    void clearStyleRequest() { processor.styleChangePending.store (false); }
+    int styleInFlight() const { return processor.styleInFlight.load(); }
+
+    // As if the audio thread had taken and finished the request.
+    void clearStyleRequest()
+    {
+        processor.styleChangePending.store (false);
+        processor.styleInFlight.store (-1);
+    }
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     Smoother& inputGainSmoothed() { return processor.inputGainSmoothed; }

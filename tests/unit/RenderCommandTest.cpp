@@ -1,0 +1,214 @@
+#include "RenderCommand.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+    class RenderCommandTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getChildFile ("corvane-render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+            ASSERT_TRUE (folder.createDirectory());
+        }
+
+        void TearDown() override { folder.deleteRecursively(); }
+
+        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+        // A WAV of a decaying sine, in 16-bit PCM.
+        juce::File writeInput (const juce::String& name, int numChannels, int numSamples, double sampleRate = 44100.0)
+        {
+            auto target = file (name);
+            target.deleteFile();
+            juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+            for (int c = 0; c < numChannels; ++c)
+                for (int n = 0; n < numSamples; ++n)
+                    buffer.setSample (c, n, 0.5f * std::sin (0.05f * (float) n * (float) (c + 1)) * std::exp (-0.0001f * (float) n));
+
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+                new juce::FileOutputStream (target), sampleRate, (unsigned int) numChannels, 16, {}, 0));
+            writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+            return target;
+        }
+
+        int run (const juce::StringArray& arguments)
+        {
+            out.str ({});
+            err.str ({});
+            RenderCommand command (out, err);
+            return command.run (arguments);
+        }
+
+        struct Audio
+        {
+            juce::AudioBuffer<float> buffer;
+            double sampleRate = 0;
+            unsigned int bitsPerSample = 0;
+            bool floatingPoint = false;
+        };
+
+        static Audio read (const juce::File& source)
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+            Audio audio;
+
+            if (reader == nullptr)
+                return audio;
+
+            audio.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio.buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+            audio.sampleRate = reader->sampleRate;
+            audio.bitsPerSample = reader->bitsPerSample;
+            audio.floatingPoint = reader->usesFloatingPointData;
+            return audio;
+        }
+
+        // Hidden ones included: a temporary file left behind counts.
+        int numFilesInFolder() const { return folder.getNumberOfChildFiles (juce::File::findFiles, "*"); }
+
+        juce::File folder;
+        std::ostringstream out, err;
+    };
+}
+
+TEST_F (RenderCommandTest, WritesFloatWavWithTheInputsRateAndChannelsAndTheTail)
+{
+    for (const auto channels : { 1, 2 })
+    {
+        const auto input = writeInput ("in.wav", channels, 10000, 48000.0);
+        const auto output = file ("out.wav");
+
+        ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--style", "iPhone 12" }), 0) << err.str();
+        auto audio = read (output);
+        EXPECT_EQ (audio.buffer.getNumChannels(), channels);
+        EXPECT_EQ (audio.buffer.getNumSamples(), 10000 + 96000);
+        EXPECT_EQ (audio.sampleRate, 48000.0);
+        EXPECT_EQ (audio.bitsPerSample, 32u);
+        EXPECT_TRUE (audio.floatingPoint);
+
+        ASSERT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--no-tail" }), 0) << err.str();
+        EXPECT_EQ (read (output).buffer.getNumSamples(), 10000);
+        EXPECT_TRUE (err.str().empty());
+    }
+}
+
+// Primed and re-prepared before the file: no fade-in, the same on every run.
+TEST_F (RenderCommandTest, TheFirstSampleCarriesTheFullEffectOnEveryRun)
+{
+    const auto input = writeInput ("in.wav", 2, 4000);
+    const auto inputAudio = read (input);
+
+    ASSERT_EQ (run ({ input.getFullPathName(), file ("dry.wav").getFullPathName(), "--mix", "0", "--output", "6", "--no-tail" }), 0) << err.str();
+    const auto dry = read (file ("dry.wav"));
+    const auto gain = juce::Decibels::decibelsToGain (6.0f);
+
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ (dry.buffer.getSample (1, n), inputAudio.buffer.getSample (1, n) * gain);
+
+    for (const auto* style : { "0", "Phone Booth B" })
+    {
+        ASSERT_EQ (run ({ input.getFullPathName(), file ("a.wav").getFullPathName(), "--style", style, "--block", "333" }), 0) << err.str();
+        ASSERT_EQ (run ({ input.getFullPathName(), file ("b.wav").getFullPathName(), "--style", style, "--block", "333" }), 0) << err.str();
+        const auto a = read (file ("a.wav"));
+        const auto b = read (file ("b.wav"));
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < a.buffer.getNumSamples(); ++n)
+                ASSERT_EQ (a.buffer.getSample (c, n), b.buffer.getSample (c, n)) << style << ", sample " << n;
+    }
+}
+
+TEST_F (RenderCommandTest, BadInputGetsOneLineNamingTheProblemAndLeavesNoFile)
+{
+    const auto input = writeInput ("in.wav", 1, 1000).getFullPathName();
+    const auto surround = writeInput ("surround.wav", 6, 1000).getFullPathName();
+    const auto notAudio = file ("notes.txt");
+    notAudio.replaceWithText ("not audio");
+    const auto output = file ("out.wav").getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        const char* message;
+    };
+
+    const Case cases[] {
+        { { file ("missing.wav").getFullPathName(), output }, 1, "no such file" },
+        { { notAudio.getFullPathName(), output }, 1, "not a readable WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { { surround, output }, 1, "has 6 channels; only mono and stereo are supported" },
+        { { input, input }, 1, "is the input file" },
+        { { input, folder.getChildFile ("no/such/folder/out.wav").getFullPathName() }, 1, "does not exist" },
+        { { input, output, "--style", "Nokia 3310" }, 2, "unknown style 'Nokia 3310'; valid styles are 0 to 19 or one of: " },
+        { { input, output, "--style", "20" }, 2, "outside the style range 0 to 19" },
+        { { input, output, "--style", "2.5" }, 2, "outside the style range 0 to 19" },
+        { { input, output, "--mix", "150" }, 2, "--mix 150: outside the range 0 to 100 %" },
+        { { input, output, "--strength", "-1" }, 2, "--strength -1: outside the range 0 to 100 %" },
+        { { input, output, "--lofi", "101" }, 2, "--lofi 101: outside the range 0 to 100 %" },
+        { { input, output, "--input", "-30" }, 2, "--input -30: outside the range -24 to 24 dB" },
+        { { input, output, "--output", "24.5" }, 2, "--output 24.5: outside the range -24 to 24 dB" },
+        { { input, output, "--output", "loud" }, 2, "--output loud: not a number" },
+        { { input, output, "--block", "0" }, 2, "--block 0: expected a whole number of samples from 1 to 65536" },
+        { { input, output, "--mix" }, 2, "--mix needs a value" },
+        { { input, output, "--fast" }, 2, "unknown option --fast" },
+        { { input }, 2, "expected an input and an output file" },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        EXPECT_EQ (run (testCase.arguments), testCase.exitCode) << testCase.message;
+        const auto error = err.str();
+        EXPECT_NE (error.find (testCase.message), std::string::npos) << error;
+        EXPECT_EQ (std::count (error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ (error.rfind ("corvane-render: ", 0), 0u) << error;
+        EXPECT_FALSE (file ("out.wav").exists()) << testCase.message;
+    }
+
+    EXPECT_EQ (numFilesInFolder(), 3);
+}
+
+TEST_F (RenderCommandTest, AFailedRenderNeverTouchesAnExistingOutput)
+{
+    const auto output = file ("out.wav");
+    output.replaceWithText ("precious");
+    const auto notAudio = file ("notes.txt");
+    notAudio.replaceWithText ("not audio");
+
+    EXPECT_EQ (run ({ notAudio.getFullPathName(), output.getFullPathName() }), 1);
+    EXPECT_EQ (output.loadFileAsString(), "precious");
+    EXPECT_EQ (numFilesInFolder(), 2);
+
+    const auto input = writeInput ("in.wav", 2, 1000);
+    EXPECT_EQ (run ({ input.getFullPathName(), output.getFullPathName(), "--no-tail" }), 0);
+    EXPECT_EQ (read (output).buffer.getNumSamples(), 1000);
+    EXPECT_EQ (numFilesInFolder(), 3);
+}
+
+TEST_F (RenderCommandTest, ListsStylesAndPrintsHelp)
+{
+    EXPECT_EQ (run ({ "--list-styles" }), 0);
+    EXPECT_NE (out.str().find (" 0  Classic 1\n"), std::string::npos) << out.str();
+    EXPECT_NE (out.str().find ("19  Samsung Galaxy S10+\n"), std::string::npos) << out.str();
+
+    EXPECT_EQ (run ({ "--help" }), 0);
+    EXPECT_NE (out.str().find ("--no-tail"), std::string::npos);
+
+    EXPECT_EQ (run ({}), 2);
+    EXPECT_NE (err.str().find ("Usage:"), std::string::npos);
+}
+
+TEST_F (RenderCommandTest, StyleNamesAreMatchedWithoutRegardToCase)
+{
+    const auto input = writeInput ("in.wav", 1, 500);
+    EXPECT_EQ (run ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--style", "phone booth a", "--no-tail" }), 0) << err.str();
+}
