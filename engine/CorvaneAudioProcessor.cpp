@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "Parameters.h"
+#include "CorvaneAudioProcessorEditor.h"
 
 namespace
 {
@@ -141,7 +142,7 @@ bool CorvaneAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* CorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CorvaneAudioProcessorEditor (*this, valueTreeState);
 }
 
 bool CorvaneAudioProcessor::hasEditor() const { return true; }
