@@ -22,6 +22,11 @@ packages=(
     # tests and benchmarks
     libgtest-dev
     libbenchmark-dev
+    # the editor's tests on a virtual screen, driven by real pointer and key events
+    xvfb
+    xdotool
+    matchbox-window-manager
+    x11-utils
 )
 
 sudo=""
