@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+void setKnobColours (juce::LookAndFeel& lookAndFeel)
+{
+    lookAndFeel.setColour (juce::Slider::thumbColourId, juce::Colours::white);
+    lookAndFeel.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentWhite);
+    lookAndFeel.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentWhite);
+}
+
 void drawKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider,
                KnobProportions proportions)

@@ -10,6 +10,10 @@ struct KnobProportions
     float thumbScale; // thumbWidth = lineW * thumbScale
 };
 
+// The colour table both knob look-and-feels start from: transparent arcs, so
+// only the disc, the dot and the rim show unless a slider sets its own arc colours.
+void setKnobColours (juce::LookAndFeel& lookAndFeel);
+
 void drawKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider,
                KnobProportions proportions);

@@ -4,11 +4,7 @@
 
 LargeKnobLookAndFeel::LargeKnobLookAndFeel()
 {
-    // The arcs are transparent: only the disc, the dot and the rim show, unless a
-    // slider sets its own arc colours.
-    setColour (juce::Slider::thumbColourId, juce::Colours::white);
-    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentWhite);
-    setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentWhite);
+    setKnobColours (*this);
 }
 
 void LargeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,

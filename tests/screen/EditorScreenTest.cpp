@@ -25,17 +25,6 @@ namespace
         return std::system (("xdotool " + arguments).toRawUTF8()) == 0;
     }
 
-    void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
-    {
-        auto* parameter = state.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float parameterValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-    {
-        return state.getRawParameterValue (id)->load();
-    }
-
     class EditorOnScreen : public testing::Test
     {
     protected:

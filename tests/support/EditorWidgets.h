@@ -14,6 +14,17 @@ struct ControlWidgets
     CorvaneAudioProcessorEditor::LabelHoverArea* area = nullptr;
 };
 
+inline void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
+{
+    auto* parameter = state.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline float parameterValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    return state.getRawParameterValue (id)->load();
+}
+
 inline std::array<ControlWidgets, 6> findControlWidgets (juce::Component& editor)
 {
     std::array<ControlWidgets, 6> widgets;

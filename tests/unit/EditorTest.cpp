@@ -32,17 +32,6 @@ namespace
         { "output",   { 532, 426, 218, 22 },  { 532, 402, 218, 20 }, "Output",   juce::Slider::LinearHorizontal,   " dB" },
     };
 
-    void setParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
-    {
-        auto* parameter = state.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float parameterValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-    {
-        return state.getRawParameterValue (id)->load();
-    }
-
     class EditorTest : public testing::Test
     {
     protected:
