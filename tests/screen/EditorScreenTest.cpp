@@ -216,6 +216,17 @@ TEST_F (EditorOnScreen, EscapeSetsNothing)
     EXPECT_FLOAT_EQ (parameterValue (state(), "strength"), 50.0f);
 }
 
+TEST_F (EditorOnScreen, ReturnWithTheTextUnchangedSetsNothing)
+{
+    // The Style label holds a name, which read as a number would select style 0.
+    startEditing (0);
+    ASSERT_EQ (widgets[0].label->getText (true), "iPad Pro");
+    run ("key Return");
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! widgets[0].label->isBeingEdited(); }));
+    EXPECT_FLOAT_EQ (parameterValue (state(), "style"), 5.0f);
+}
+
 TEST_F (EditorOnScreen, AClickElsewhereEndsTheEditAndAppliesIt)
 {
     startEditing (3);
