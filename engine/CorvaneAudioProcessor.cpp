@@ -1,6 +1,7 @@
 #include "CorvaneAudioProcessor.h"
 #include "Parameters.h"
 #include "StyleMakeupGains.h"
+#include "CorvaneAudioProcessorEditor.h"
 
 namespace
 {
@@ -415,7 +416,7 @@ bool CorvaneAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* CorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CorvaneAudioProcessorEditor (*this, valueTreeState);
 }
 
 bool CorvaneAudioProcessor::hasEditor() const { return true; }

@@ -35,6 +35,11 @@ packages=(
     # regenerating the bundled speech example (scripts/make-example-speech.sh)
     espeak-ng
     sox
+    # the editor's tests on a virtual screen, driven by real pointer and key events
+    xvfb
+    xdotool
+    matchbox-window-manager
+    x11-utils
 )
 
 sudo=""
