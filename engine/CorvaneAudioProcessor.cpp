@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "Parameters.h"
+#include "StateDocument.h"
 
 namespace
 {
@@ -8,13 +9,16 @@ namespace
                                                        &inputParamId, &mixParamId, &outputParamId };
 
     constexpr double rampLengthSeconds = 0.05;
+
+    // The parameter tree's type and the root tag of a state document.
+    constexpr const char* parameterTreeType = "PARAMETERS";
 }
 
 CorvaneAudioProcessor::CorvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout())
+      valueTreeState (*this, nullptr, juce::Identifier (parameterTreeType), createParameterLayout())
 {
     for (auto* id : listenedParameterIds)
         valueTreeState.addParameterListener (*id, this);
@@ -152,8 +156,25 @@ void CorvaneAudioProcessor::setCurrentProgram (int) {}
 const juce::String CorvaneAudioProcessor::getProgramName (int) { return {}; }
 void CorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void CorvaneAudioProcessor::setStateInformation (const void*, int) {}
+//==============================================================================
+void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto restored = StateDocument::read (data, sizeInBytes, parameterTreeType);
+
+    if (! restored.isValid())
+        return;
+
+    StateDocument::prepareForReplacement (restored, valueTreeState);
+    valueTreeState.replaceState (restored);
+}
+
+//==============================================================================
 
 bool CorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
