@@ -438,7 +438,10 @@ void StateTextCheck::readChildElements (int depth)
             continue;
         }
 
-        // A run of text, with comments and entities.
+        // A run of text, with comments and entities. The parser rolls back
+        // over what it skipped as white space; when that was a processing
+        // instruction before text, it reads nothing and starts the same step
+        // again, for ever.
         input = preWhitespaceInput;
 
         for (;;)
@@ -517,6 +520,12 @@ void StateTextCheck::readChildElements (int depth)
                     }
                 }
             }
+        }
+
+        if (input == preWhitespaceInput)
+        {
+            refuse();
+            return;
         }
     }
 }

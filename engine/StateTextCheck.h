@@ -5,8 +5,8 @@
 // Decides, before the framework's XML parser sees a state's text, whether it
 // can be parsed safely. The parser, the element tree it builds and every tree
 // made from that recurse once per level of nesting, so deeply nested text
-// overflows the stack; some malformed text makes the parser read past its end
-// or trip the framework's assertions. The check walks the text exactly as the
+// overflows the stack; some malformed text makes the parser read past its end,
+// loop for ever or trip the framework's assertions. The check walks the text exactly as the
 // parser does, without building anything, and refuses:
 // - text that is not valid UTF-8;
 // - a document type declaration, whose entities the parser expands into
@@ -14,7 +14,8 @@
 // - elements nested deeper than maximumNestingDepth (a parameter document is
 //   two levels deep);
 // - element or attribute names that XML does not allow;
-// - a character reference cut off by the end of the text.
+// - a character reference cut off by the end of the text;
+// - text on which the parser never finishes.
 class StateTextCheck
 {
 public:

@@ -385,6 +385,7 @@ TEST_F (StateTest, UnsafeTextIsIgnored)
         { "nested 200000 deep", nested (200000) },
         { "unclosed and nested", document (child ("mix", "50.0")).replace ("</PARAMETERS>", juce::String::repeatedString ("<a>", 100000)) },
         { "document type", "<!DOCTYPE PARAMETERS [<!ENTITY e \"<a>&e;</a>\">]>" + document (child ("mix", "50.0") + "<x>&e;</x>") },
+        { "text the parser never finishes", document (child ("mix", "50.0") + "<?pi?>x") },
         { "attribute name", document ("<PARAM id=\"mix\" 6alue=\"50.0\"/>") },
         { "tag name", document ("<1PARAM id=\"mix\" value=\"50.0\"/>") },
         { "cut character reference", document (child ("mix", "50.0")).dropLastCharacters (13) + "&#x" },

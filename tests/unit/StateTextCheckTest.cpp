@@ -56,6 +56,8 @@ TEST (StateTextCheck, FollowsTheParsersNesting)
         { "cut hex reference in a value", "<r a=\"&#x", false },
         { "complete hex reference", "<r a=\"&#x41;\">&#x42;</r>", true },
         { "cut decimal reference", "<r>&#12", true },
+        { "processing instruction before text", "<r><?pi?>x</r>", false },
+        { "processing instruction before an element", "<r><?pi?><a/></r>", true },
         { "empty", "", true },
         { "no XML", "mix=50", true },
         { "unclosed declaration", "<?xml " + nested (bound + 1), true },
