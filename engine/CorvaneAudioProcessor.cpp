@@ -2,6 +2,7 @@
 #include "Parameters.h"
 #include "StyleMakeupGains.h"
 #include "CorvaneAudioProcessorEditor.h"
+#include "StateDocument.h"
 
 namespace
 {
@@ -10,6 +11,9 @@ namespace
                                                        &inputParamId, &mixParamId, &outputParamId };
 
     constexpr double rampLengthSeconds = 0.05;
+
+    // The parameter tree's type and the root tag of a state document.
+    constexpr const char* parameterTreeType = "PARAMETERS";
 
     template <typename... Filters>
     float runChain (float sample, Filters&... stages) noexcept
@@ -41,7 +45,7 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout())
+      valueTreeState (*this, nullptr, juce::Identifier (parameterTreeType), createParameterLayout())
 {
     for (auto* id : listenedParameterIds)
         valueTreeState.addParameterListener (*id, this);
@@ -427,8 +431,25 @@ void CorvaneAudioProcessor::setCurrentProgram (int) {}
 const juce::String CorvaneAudioProcessor::getProgramName (int) { return {}; }
 void CorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void CorvaneAudioProcessor::setStateInformation (const void*, int) {}
+//==============================================================================
+void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto restored = StateDocument::read (data, sizeInBytes, parameterTreeType);
+
+    if (! restored.isValid())
+        return;
+
+    StateDocument::prepareForReplacement (restored, valueTreeState);
+    valueTreeState.replaceState (restored);
+}
+
+//==============================================================================
 
 bool CorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The processor's state as hosts keep it: the parameter tree as the
+// framework's XML inside the framework's binary envelope. Reading and
+// preparing a restored tree are separate so that the tree's own replacement
+// stays with the processor.
+class StateDocument
+{
+public:
+    // The tree the bytes hold, or an invalid tree unless they carry an XML
+    // document, safe to parse, whose root tag equals rootTag in any letter case.
+    static juce::ValueTree read (const void* data, int sizeInBytes, const juce::String& rootTag);
+
+    // Readies a tree from read() for the parameter tree's replaceState, so that
+    // the replacement does what a restore must:
+    // - a parameter the document does not name keeps its value, and gets a
+    //   child of its own carrying it, appended in the order of the IDs;
+    // - a "value" that is approximately the parameter's current value leaves
+    //   the parameter alone and calls no listener;
+    // - a "value" that reads as infinity or not-a-number counts as text that
+    //   is no number, that is 0;
+    // - a value that the restore changes is kept in the tree's number form,
+    //   so the next save writes the parameter's new value.
+    static void prepareForReplacement (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters);
+};
