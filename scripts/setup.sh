@@ -26,6 +26,9 @@ packages=(
     librsvg2-bin
     fontconfig
     fonts-urw-base35
+    # real LV2 clients for the tests: lv2info and the LV2 specifications it reads
+    lilv-utils
+    lv2-dev
 )
 
 sudo=""
