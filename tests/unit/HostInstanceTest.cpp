@@ -36,7 +36,7 @@ namespace
 
         void prepareToPlay (double rate, int maximumBlockSize) override
         {
-            log.calls.add ("prepare " + juce::String (rate) + " " + juce::String (maximumBlockSize));
+            log.calls.add ("prepare " + juce::String (juce::roundToInt (rate)) + " " + juce::String (maximumBlockSize));
             log.prepareThread = std::this_thread::get_id();
 
             // Another thread cannot take the callback lock while this one holds it.
@@ -147,7 +147,7 @@ TEST_F (RecordedHost, InitialiseSetsTheLayoutAndPreparesWithAtLeast1024)
     EXPECT_EQ (processor().getMainBusNumOutputChannels(), 1);
     EXPECT_EQ (processor().getSampleRate(), 48000.0);
     EXPECT_EQ (processor().getBlockSize(), 1024);
-    EXPECT_EQ (log.calls, juce::StringArray { "prepare 48000.0 1024" });
+    EXPECT_EQ (log.calls.joinIntoString (", "), "prepare 48000 1024");
 }
 
 TEST_F (RecordedHost, ARefusedLayoutLeavesTheInstanceUninitialised)
@@ -165,7 +165,7 @@ TEST_F (RecordedHost, LifeRunsReleaseBeforeEachNewPreparationAndBeforeDeletion)
     instance->uninitialise();
     instance.reset();
 
-    EXPECT_EQ (log.calls, (juce::StringArray { "prepare 44100.0 2048", "release", "prepare 96000.0 1024", "release", "delete" }));
+    EXPECT_EQ (log.calls.joinIntoString (", "), "prepare 44100 2048, release, prepare 96000 1024, release, delete");
 }
 
 TEST_F (RecordedHost, DeletingAnInitialisedInstanceReleasesFirst)
@@ -173,7 +173,7 @@ TEST_F (RecordedHost, DeletingAnInitialisedInstanceReleasesFirst)
     ASSERT_TRUE (instance->initialise (juce::AudioChannelSet::stereo(), 44100.0));
     instance.reset();
 
-    EXPECT_EQ (log.calls, (juce::StringArray { "prepare 44100.0 1024", "release", "delete" }));
+    EXPECT_EQ (log.calls.joinIntoString (", "), "prepare 44100 1024, release, delete");
 }
 
 TEST_F (RecordedHost, ALongerBlockIsPreparedForOnTheProcessingThreadInsideTheLock)
@@ -192,8 +192,7 @@ TEST_F (RecordedHost, ALongerBlockIsPreparedForOnTheProcessingThreadInsideTheLoc
     const auto audioThreadId = audioThread.get_id();
     audioThread.join();
 
-    EXPECT_EQ (log.calls, (juce::StringArray { "process 512", "process 1024", "prepare 44100.0 4096", "process 4096",
-                                               "process 2048", "process 4096" }));
+    EXPECT_EQ (log.calls.joinIntoString (", "), "process 512, process 1024, prepare 44100 4096, process 4096, process 2048, process 4096");
     EXPECT_EQ (log.prepareThread, audioThreadId);
     EXPECT_TRUE (log.callbackLockHeldDuringPrepare);
     EXPECT_EQ (processor().getBlockSize(), 4096);
@@ -214,7 +213,7 @@ TEST_F (RecordedHost, BypassRunsTheFrameworksBypassedProcessing)
 
     instance->setBypassed (false);
     instance->process (buffer);
-    EXPECT_EQ (log.calls, juce::StringArray { "process 256" });
+    EXPECT_EQ (log.calls.joinIntoString (", "), "process 256");
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
 }
 
@@ -254,7 +253,7 @@ TEST_F (RecordedHost, RestoringTheProcessorChunkReadsTheValuesBack)
     log.calls.clear();
 
     ASSERT_TRUE (instance->setChunk (HostInstance::processorChunkId(), chunk.getData(), chunk.getSize()));
-    EXPECT_EQ (log.calls, juce::StringArray { "set state" });
+    EXPECT_EQ (log.calls.joinIntoString (", "), "set state");
     EXPECT_EQ (processor().gain->get(), 0.25f);
     EXPECT_EQ (instance->getParameters().getHostValue (0), 0.25f);
 }
@@ -358,13 +357,13 @@ TEST (HostInstanceWithTheProcessor, PreparesTheProcessorForALongerBlock)
 
 TEST (HostInstanceWithTheProcessor, BypassPassesTheInputThroughUnchanged)
 {
-    for (const auto& channels : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() })
+    for (const auto numChannels : { 1, 2 })
     {
         HostInstance instance;
-        ASSERT_TRUE (instance.initialise (channels, 44100.0));
+        ASSERT_TRUE (instance.initialise (juce::AudioChannelSet::canonicalChannelSet (numChannels), 44100.0));
         instance.setBypassed (true);
 
-        const auto input = makeRamp (channels.size(), 512);
+        const auto input = makeRamp (numChannels, 512);
         auto buffer = input;
         instance.process (buffer);
         expectEqualBuffers (buffer, input);
