@@ -1,7 +1,5 @@
 #include "HostDescription.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
     // The layout the wrapper would run for a pair of main-bus formats, or nothing
@@ -10,7 +8,12 @@ namespace
                                                                               const juce::AudioChannelSet& mainInput,
                                                                               const juce::AudioChannelSet& mainOutput)
     {
-        auto currentLayout = processor.getBusesLayout();
+        // The wrapper starts from every bus enabled in its default layout.
+        juce::AudioProcessor::BusesLayout currentLayout;
+
+        for (const auto isInput : { true, false })
+            for (int i = 0; i < processor.getBusCount (isInput); ++i)
+                (isInput ? currentLayout.inputBuses : currentLayout.outputBuses).add (processor.getBus (isInput, i)->getDefaultLayout());
 
         if (auto* bus = processor.getBus (true, 0))
             if (! bus->isLayoutSupported (mainInput, &currentLayout))
@@ -71,6 +74,14 @@ HostStemFormat getDisabledStemFormat()
     return { "None", juce::AudioChannelSet::disabled() };
 }
 
+HostPluginIds getPluginIds (const juce::AudioProcessor& processor,
+                            const juce::AudioChannelSet& mainInput,
+                            const juce::AudioChannelSet& mainOutput)
+{
+    return { (juce::uint32) processor.getAAXPluginIDForMainBusConfig (mainInput, mainOutput, false),
+             (juce::uint32) processor.getAAXPluginIDForMainBusConfig (mainInput, mainOutput, true) };
+}
+
 HostPluginDescription describePlugin()
 {
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
@@ -83,8 +94,9 @@ HostPluginDescription describePlugin()
 
     description.category = (juce::uint32) JucePlugin_AAXCategory;
 
+    // Meter categories carry 2 in their upper sixteen bits.
     for (auto* parameter : processor->getParameters())
-        if ((parameter->getCategory() & 0xffff0000) == (juce::AudioProcessorParameter::inputMeter & 0xffff0000))
+        if ((((unsigned int) parameter->getCategory()) >> 16) == 2)
             ++description.numMeters;
 
     const auto& formats = getHostStemFormats();
@@ -111,12 +123,9 @@ HostPluginDescription describePlugin()
             configuration.productId = (juce::uint32) JucePlugin_AAXProductId;
             configuration.canBypass = ! JucePlugin_AAXDisableBypass;
             configuration.usesGenericEditor = ! processor->hasEditor();
-            configuration.nativePluginId = (juce::uint32) processor->getAAXPluginIDForMainBusConfig (layout->getMainInputChannelSet(),
-                                                                                                    layout->getMainOutputChannelSet(),
-                                                                                                    false);
-            configuration.audioSuitePluginId = (juce::uint32) processor->getAAXPluginIDForMainBusConfig (layout->getMainInputChannelSet(),
-                                                                                                        layout->getMainOutputChannelSet(),
-                                                                                                        true);
+            const auto ids = getPluginIds (*processor, layout->getMainInputChannelSet(), layout->getMainOutputChannelSet());
+            configuration.nativePluginId = ids.native;
+            configuration.audioSuitePluginId = ids.audioSuite;
             configuration.multiMonoSupport = ! JucePlugin_AAXDisableMultiMono;
             configuration.observesTransportState = true;
             configuration.sideChainInput = layout->getChannelSet (true, 1) == juce::AudioChannelSet::mono();

@@ -45,6 +45,17 @@ struct HostPluginDescription
     int versionCode = 0;
 };
 
+// The native and AudioSuite plug-in IDs the wrapper publishes for a pair of
+// main-bus formats: whatever the processor's getAAXPluginIDForMainBusConfig gives.
+struct HostPluginIds
+{
+    juce::uint32 native = 0, audioSuite = 0;
+};
+
+HostPluginIds getPluginIds (const juce::AudioProcessor& processor,
+                            const juce::AudioChannelSet& mainInput,
+                            const juce::AudioChannelSet& mainOutput);
+
 // Builds the description from a temporary processor made by createPluginFilter.
 HostPluginDescription describePlugin();
 

@@ -1,7 +1,5 @@
 #include "HostInstance.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
     constexpr juce::uint32 makeChunkId (char a, char b, char c, char d)
@@ -12,9 +10,14 @@ namespace
 }
 
 HostInstance::HostInstance()
-    : processor (createPluginFilter())
+    : HostInstance (std::unique_ptr<juce::AudioProcessor> (createPluginFilter()))
 {
-    parameterList = std::make_unique<HostParameterList> (*processor);
+}
+
+HostInstance::HostInstance (std::unique_ptr<juce::AudioProcessor> processorToHost)
+    : processor (std::move (processorToHost)),
+      parameterList (std::make_unique<HostParameterList> (*processor))
+{
 }
 
 HostInstance::~HostInstance()
@@ -91,6 +94,12 @@ void HostInstance::process (juce::AudioBuffer<float>& buffer)
             prepare (sampleRate, numSamples);
     }
 
+    if (processor->isSuspended())
+    {
+        buffer.clear();
+        return;
+    }
+
     if (parameterList->isBypassed() && processor->getBypassParameter() == nullptr)
         processor->processBlockBypassed (buffer, midiBuffer);
     else
@@ -140,7 +149,11 @@ bool HostInstance::setChunk (juce::uint32 chunkId, const void* data, size_t size
 {
     if (chunkId == processorChunkId())
     {
-        processor->setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+        // The host's chunk sizes are 32-bit signed, like the processor's.
+        if (size > (size_t) std::numeric_limits<int>::max())
+            return false;
+
+        processor->setStateInformation (data, (int) size);
 
         // The host then reads back every value the state may have changed.
         parameterList->refreshHostValues();
@@ -150,7 +163,14 @@ bool HostInstance::setChunk (juce::uint32 chunkId, const void* data, size_t size
     if (chunkId != controlsChunkId())
         return false;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max()
+        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size)
+        || std::memchr (bytes, 0, size) != nullptr)
+        return false;
+
+    const auto text = juce::String::fromUTF8 (bytes, (int) size);
     std::vector<std::pair<int, float>> values;
 
     for (const auto& line : juce::StringArray::fromLines (text))
@@ -163,7 +183,7 @@ bool HostInstance::setChunk (juce::uint32 chunkId, const void* data, size_t size
         const auto index = parameterList->indexOf (id);
         const auto value = valueText.getFloatValue();
 
-        if (index < 0 || ! valueText.containsOnly ("0123456789.-+eE") || ! std::isfinite (value))
+        if (index < 0 || valueText.isEmpty() || ! valueText.containsOnly ("0123456789.-+eE") || ! std::isfinite (value))
             return false;
 
         values.emplace_back (index, juce::jlimit (0.0f, 1.0f, value));

@@ -10,6 +10,10 @@ class HostInstance
 {
 public:
     HostInstance();
+
+    // Hosts a processor made elsewhere rather than one from createPluginFilter.
+    explicit HostInstance (std::unique_ptr<juce::AudioProcessor> processorToHost);
+
     ~HostInstance();
 
     // Sets the bus layout (the same channel set in and out) and prepares at the

@@ -40,7 +40,9 @@ HostParameterList::HostParameterList (juce::AudioProcessor& p)
     }
 
     hostValues = std::make_unique<std::atomic<float>[]> (parameters.size());
-    refreshHostValues();
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+        hostValues[i].store (parameters[i]->getValue());
 
     processor.addListener (this);
 }
@@ -79,8 +81,10 @@ float HostParameterList::getHostValue (int index) const
 
 void HostParameterList::refreshHostValues()
 {
+    // The bypass parameter the host owns is its own record already.
     for (size_t i = 0; i < parameters.size(); ++i)
-        hostValues[i].store (parameters[i]->getValue());
+        if (parameters[i] != ownedBypass.get())
+            hostValues[i].store (parameters[i]->getValue());
 }
 
 juce::String HostParameterList::getText (int index, float normalisedValue, int maximumLength) const

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Renders the bundled speech example through the default style into
-# example-phone.wav (or the file named as the first argument).
+# The main job on a fresh Debian 12 machine: installs what is missing, builds the
+# render command and renders the bundled speech example through the default
+# style into example-phone.wav (or the file named as the first argument).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${CORVANE_BUILD_DIR:-$root/build}"
 output="${1:-example-phone.wav}"
 
-if [ ! -x "$build/corvane-render" ]; then
-    cmake -S "$root" -B "$build" -G Ninja
-    cmake --build "$build" --target corvane-render
-fi
+bash "$root/scripts/setup.sh"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" --target corvane-render -j "$(nproc)"
 
 "$build/corvane-render" "$root/examples/speech.wav" "$output"
 echo "Wrote $output"
