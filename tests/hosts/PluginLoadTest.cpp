@@ -1,5 +1,6 @@
 #include "BuiltPluginFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -28,19 +29,37 @@ TEST_P (PluginLoad, NameAndManufacturer)
 
 TEST_P (PluginLoad, SixParametersWithTheirNamesAndDefaults)
 {
+    // The VST3 host lists the six in their own order; the LV2 host lists the ports
+    // its bundle declares, in the bundle's order, with the wrapper's bypass
+    // switch among them. Either way each of the six is there exactly once, and
+    // anything else is the bypass switch.
     const auto& parameters = instance->getParameters();
-    ASSERT_GE (parameters.size(), 6);
+    std::vector<juce::AudioProcessorParameter*> ours;
 
-    for (int i = 0; i < 6; ++i)
+    for (auto* parameter : parameters)
     {
-        EXPECT_EQ (parameters[i]->getName (1024), expectedParameters[i].name) << i;
-        EXPECT_NEAR (parameters[i]->getDefaultValue(), expectedParameters[i].normalisedDefault, 1.0e-6f) << expectedParameters[i].name;
-        EXPECT_NEAR (parameters[i]->getValue(), expectedParameters[i].normalisedDefault, 1.0e-6f) << expectedParameters[i].name;
+        const auto isOurs = std::any_of (std::begin (expectedParameters), std::end (expectedParameters),
+                                         [&] (const auto& e) { return parameter->getName (1024) == e.name; });
+
+        if (isOurs)
+            ours.push_back (parameter);
+        else
+            EXPECT_EQ (parameter, instance->getBypassParameter()) << parameter->getName (1024);
     }
 
-    // Anything beyond the six is the bypass switch that the format's wrapper adds.
-    for (int i = 6; i < parameters.size(); ++i)
-        EXPECT_EQ (parameters[i], instance->getBypassParameter()) << parameters[i]->getName (1024);
+    ASSERT_EQ (ours.size(), 6u);
+
+    if (GetParam() == BuiltPluginFormat::vst3)
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ (ours[i]->getName (1024), expectedParameters[i].name) << i;
+
+    for (const auto& expected : expectedParameters)
+    {
+        const auto found = std::find_if (ours.begin(), ours.end(), [&] (auto* p) { return p->getName (1024) == expected.name; });
+        ASSERT_NE (found, ours.end()) << expected.name;
+        EXPECT_NEAR ((*found)->getDefaultValue(), expected.normalisedDefault, 1.0e-6f) << expected.name;
+        EXPECT_NEAR ((*found)->getValue(), expected.normalisedDefault, 1.0e-6f) << expected.name;
+    }
 }
 
 TEST_P (PluginLoad, OneInputAndOneOutputBus)
