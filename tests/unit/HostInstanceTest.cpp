@@ -2,9 +2,11 @@
 #include "CorvaneProcessorInspector.h"
 #include "HostDescription.h"
 #include "HostInstance.h"
+#include "Parameters.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace
@@ -336,6 +338,85 @@ TEST (HostChunks, ProcessorChunkIsTheProcessorsState)
     // The host's record holds what the processor holds after the restore.
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (instance.getParameters().getHostValue (i), instance.getParameters().getValue (i));
+}
+
+TEST (HostChunks, AProjectRoundTripRendersTheSameOutput)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    // An impulse-response style and every other value away from its default;
+    // without lo-fi the output holds no randomness.
+    const std::pair<juce::String, float> values[] { { styleParamId, 9.0f }, { strengthParamId, 60.0f }, { lofiParamId, 0.0f },
+                                                    { inputParamId, -6.0f }, { mixParamId, 80.0f }, { outputParamId, 3.0f } };
+
+    HostInstance source;
+    source.setOffline (true);
+    ASSERT_TRUE (source.initialise (stereo, sampleRate, blockSize));
+    auto& sourceParameters = source.getParameters();
+
+    for (const auto& [id, value] : values)
+    {
+        const auto index = sourceParameters.indexOf (id);
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (sourceParameters.getParameter (index));
+        sourceParameters.setValue (index, ranged.convertTo0to1 (value));
+    }
+
+    const auto processorChunk = source.getChunk (HostInstance::processorChunkId());
+    const auto controlsChunk = source.getChunk (HostInstance::controlsChunkId());
+
+    HostInstance restored;
+    restored.setOffline (true);
+    ASSERT_TRUE (restored.initialise (stereo, sampleRate, blockSize));
+    ASSERT_TRUE (restored.setChunk (HostInstance::processorChunkId(), processorChunk.getData(), processorChunk.getSize()));
+    ASSERT_TRUE (restored.setChunk (HostInstance::controlsChunkId(), controlsChunk.getData(), controlsChunk.getSize()));
+
+    for (int i = 0; i < sourceParameters.size(); ++i)
+        EXPECT_EQ (restored.getParameters().getValue (i), sourceParameters.getValue (i)) << sourceParameters.getInfo (i).id;
+
+    // As the render command does: a block of silence takes the style request,
+    // the re-preparation installs the response.
+    for (auto* instance : { &source, &restored })
+    {
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        instance->process (silence);
+        ASSERT_TRUE (instance->reconfigure (stereo, sampleRate, blockSize));
+
+        CorvaneProcessorInspector inspector (dynamic_cast<CorvaneAudioProcessor&> (instance->getProcessor()));
+        EXPECT_EQ (inspector.loadedStyleIndex(), 9);
+    }
+
+    juce::Random random (6);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> input (2, blockSize);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < blockSize; ++n)
+                input.setSample (c, n, random.nextFloat() - 0.5f);
+
+        auto fromSource = input;
+        auto fromRestored = input;
+        source.process (fromSource);
+        restored.process (fromRestored);
+
+        expectEqualBuffers (fromRestored, fromSource);
+        ASSERT_FALSE (HasFatalFailure()) << "block " << block;
+
+        if (block == 0)
+        {
+            float difference = 0.0f;
+
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < blockSize; ++n)
+                    difference = juce::jmax (difference, std::abs (fromSource.getSample (c, n) - input.getSample (c, n)));
+
+            EXPECT_GT (difference, 0.01f) << "the effect should change the signal";
+        }
+    }
 }
 
 //==============================================================================

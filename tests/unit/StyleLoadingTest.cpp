@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "CorvaneProcessorInspector.h"
+#include "StateTestHelpers.h"
 #include "StyleMakeupGains.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,44 @@ TEST_F (StyleLoading, OneChannelFileIsHandedOverWithOneChannel)
     EXPECT_EQ (response->buffer.getNumChannels(), 1);
     EXPECT_EQ (response->buffer.getNumSamples(), fileFrames);
     EXPECT_TRUE (inspector.loadStyleImpulseResponse (bytesOf (wav), wav.getSize()));
+}
+
+TEST_F (StyleLoading, RestoredStyleIsLoadedAtTheNextBlock)
+{
+    using namespace StateTestHelpers;
+
+    constexpr int iPadPro = 5;
+    const auto& entry = inspector.styleEntry (iPadPro);
+    const auto expected = trimmedLength (inspector.decodeStyleImpulseResponse (entry.data, entry.size)->buffer);
+
+    // The convolver's size tells the rows apart only if no other row trims to it.
+    for (int index = 0; index < 20; ++index)
+    {
+        const auto& other = inspector.styleEntry (index);
+
+        if (index != iPadPro && other.data != nullptr)
+        {
+            ASSERT_NE (trimmedLength (inspector.decodeStyleImpulseResponse (other.data, other.size)->buffer), expected) << index;
+        }
+    }
+
+    restore (processor, makeState (document (child ("style", "5.0"))));
+    EXPECT_TRUE (inspector.styleChangePending());
+    EXPECT_EQ (inspector.pendingStyle(), iPadPro);
+
+    processor.setRateAndBufferSizeDetails (44100.0, 512);
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (inspector.loadedStyleIndex(), -1);
+
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    EXPECT_EQ (inspector.loadedStyleIndex(), iPadPro);
+    EXPECT_EQ (processor.getStyleName (inspector.loadedStyleIndex()), "iPad Pro");
+    EXPECT_FALSE (inspector.styleChangePending());
+    EXPECT_TRUE (convolverSettlesOn (expected));
 }
 
 //==============================================================================
