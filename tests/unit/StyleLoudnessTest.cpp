@@ -30,11 +30,12 @@ namespace
     };
 
     // The table comes from a double-precision model of the chain (the loader's
-    // resampling, trim, normalisation, makeup gain); the processor runs in
-    // single precision with a partitioned convolver. Both meet well inside a
-    // tenth of an LU; 0.3 LU still catches a wrong response, makeup gain or
-    // channel (the closest two styles of one device differ by more).
-    constexpr double toleranceLU = 0.3;
+    // resampling, trim, normalisation, makeup gain) and is rounded to 0.01 LU;
+    // the processor runs in single precision with a partitioned convolver. The
+    // two meet within 0.01 LU, so 0.05 LU leaves room for another FFT or meter
+    // build and still catches a makeup gain or response level off by a tenth
+    // of a dB.
+    constexpr double toleranceLU = 0.05;
 
     const char* const speechFiles[] { "Front_Center", "Front_Left", "Front_Right", "Rear_Center",
                                       "Rear_Left",    "Rear_Right", "Side_Left",   "Side_Right" };
