@@ -104,14 +104,14 @@ namespace
     {
         const char* name;
         const char* option;
-        const char* plainValue;
+        const char* plainValue;  // as the render command takes it
         float normalisedValue;  // of the plain value on the parameter's linear range
     };
 
     // An impulse-response style and every gain stage away from its default;
     // lo-fi stays at 0, where the render is deterministic.
     const Setting settings[] {
-        { "Style", "--style", "7", 7.0f / 19.0f },  // iPhone 12
+        { "Style", "--style", "iPhone 12", 7.0f / 19.0f },  // its index of 0 to 19
         { "Strength", "--strength", "75", 0.75f },
         { "Lo-Fi", "--lofi", "0", 0.0f },
         { "Input", "--input", "-6", 18.0f / 48.0f },
