@@ -60,13 +60,3 @@ void BuiltPluginFixture::TearDown()
 {
     instance.reset();
 }
-
-#if defined (__SANITIZE_ADDRESS__)
-// The framework's LV2 host (lilv) keeps allocations it never frees; leaks of our
-// own code are checked by the tests that run it without a host.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:lilv_\nleak:juce::lv2_host::\n";
-}
-#endif

@@ -5,5 +5,5 @@ extern "C" const char* __lsan_default_suppressions();
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:lilv_\n";
+    return "leak:lilv_\nleak:juce::lv2_host::\n";
 }
