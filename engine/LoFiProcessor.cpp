@@ -23,10 +23,10 @@ void LoFiProcessor::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) maximumChannels };
+    const juce::dsp::ProcessSpec processSetup { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) maximumChannels };
 
     for (auto* lowPass : { &lowPass12k, &lowPassTop, &lowPass3k })
-        lowPass->prepare (spec);
+        lowPass->prepare (processSetup);
 
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 

@@ -40,7 +40,7 @@ packages=(
     xdotool
     matchbox-window-manager
     x11-utils
-    # real LV2 clients for the tests: lv2info and the LV2 specifications it reads
+    # real LV2 clients for the tests: lv2info and the LV2 vocabulary files it reads
     lilv-utils
     lv2-dev
 )

@@ -77,7 +77,7 @@ namespace
         TextToValueCase { decibelTextToValue, "NAN", 0.0f }));
 
     //==========================================================================
-    struct ParameterSpec
+    struct ExpectedParameter
     {
         const char* id;
         const char* name;
@@ -85,7 +85,7 @@ namespace
     };
 
     // The six parameters as they must be, typed in literally.
-    const ParameterSpec expectedParameters[] {
+    const ExpectedParameter expectedParameters[] {
         { "style",    "Style",    0.0f,   19.0f,  1.0f,  0.0f,   0.0f },
         { "strength", "Strength", 0.0f,   100.0f, 0.01f, 100.0f, 1.0f },
         { "lofi",     "Lo-Fi",    0.0f,   100.0f, 0.01f, 0.0f,   0.0f },
@@ -102,22 +102,22 @@ namespace
 
         for (int i = 0; i < 6; ++i)
         {
-            const auto& spec = expectedParameters[i];
+            const auto& expected = expectedParameters[i];
             auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[i]);
-            ASSERT_NE (parameter, nullptr) << spec.id;
+            ASSERT_NE (parameter, nullptr) << expected.id;
 
-            EXPECT_EQ (parameter->getParameterID(), spec.id);
+            EXPECT_EQ (parameter->getParameterID(), expected.id);
             EXPECT_EQ (parameter->getVersionHint(), 1);
-            EXPECT_EQ (parameter->getName (1024), spec.name);
+            EXPECT_EQ (parameter->getName (1024), expected.name);
             EXPECT_EQ (parameter->getLabel(), juce::String());
             EXPECT_EQ (parameter->getCategory(), juce::AudioProcessorParameter::genericParameter);
-            EXPECT_EQ (parameter->range.start, spec.start) << spec.id;
-            EXPECT_EQ (parameter->range.end, spec.end) << spec.id;
-            EXPECT_EQ (parameter->range.interval, spec.interval) << spec.id;
-            EXPECT_EQ (parameter->range.skew, 1.0f) << spec.id;
-            EXPECT_FALSE (parameter->range.symmetricSkew) << spec.id;
-            EXPECT_EQ (parameter->get(), spec.defaultValue) << spec.id;
-            EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue(), spec.normalisedDefault) << spec.id;
+            EXPECT_EQ (parameter->range.start, expected.start) << expected.id;
+            EXPECT_EQ (parameter->range.end, expected.end) << expected.id;
+            EXPECT_EQ (parameter->range.interval, expected.interval) << expected.id;
+            EXPECT_EQ (parameter->range.skew, 1.0f) << expected.id;
+            EXPECT_FALSE (parameter->range.symmetricSkew) << expected.id;
+            EXPECT_EQ (parameter->get(), expected.defaultValue) << expected.id;
+            EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue(), expected.normalisedDefault) << expected.id;
             EXPECT_TRUE (parameter->isAutomatable());
             EXPECT_FALSE (parameter->isMetaParameter());
             EXPECT_FALSE (parameter->isOrientationInverted());
