@@ -299,20 +299,9 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto lofiAmount = cachedLofi.load() * 0.01f;
 
+    // The lo-fi block itself leaves any channel beyond the second untouched.
     if (lofiAmount > lofiGate)
-    {
-        if (numChannels <= 2)
-        {
-            loFi.process (buffer, lofiAmount);
-        }
-        else
-        {
-            // The lo-fi block keeps state for two channels; a view of the first
-            // two refers to the block's own data and allocates nothing.
-            juce::AudioBuffer<float> firstTwo (x, 2, numSamples);
-            loFi.process (firstTwo, lofiAmount);
-        }
-    }
+        loFi.process (buffer, lofiAmount);
 
     for (int n = 0; n < numSamples; ++n)
     {
