@@ -19,6 +19,8 @@ packages=(
     libpng-dev
     libjpeg-dev
     zlib1g-dev
+    # the convolver's FFT back end (static, position-independent)
+    libfftw3-dev
     # tests and benchmarks
     libgtest-dev
     libbenchmark-dev
