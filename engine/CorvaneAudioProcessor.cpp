@@ -39,6 +39,103 @@ namespace
     {
         return juce::isPositiveAndBelow (styleIndex, 20) && ! isEqualiserStyle (styleIndex);
     }
+
+    // The stages below advance their smoother once per sample while it ramps.
+    // Once it holds still, the same arithmetic runs over whole channels, which
+    // the compiler vectorises; the results are the same to the bit.
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    void applyGain (Smoother& gain, float* const* x, int numChannels, int numSamples) noexcept
+    {
+        if (gain.isSmoothing())
+        {
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const auto g = gain.getNextValue();
+
+                for (int c = 0; c < numChannels; ++c)
+                    x[c][n] = g * x[c][n];
+            }
+
+            return;
+        }
+
+        const auto g = gain.getTargetValue();
+
+        if (g != 1.0f)
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply (x[c], g, numSamples);
+    }
+
+    // x = (w - x) * strength + x
+    void blendTowardWet (Smoother& strength, const float* const* w, float* const* x, int numChannels, int numSamples) noexcept
+    {
+        if (strength.isSmoothing())
+        {
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const auto s = strength.getNextValue();
+
+                for (int c = 0; c < numChannels; ++c)
+                    x[c][n] = (w[c][n] - x[c][n]) * s + x[c][n];
+            }
+
+            return;
+        }
+
+        const auto s = strength.getTargetValue();
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* xc = x[c];
+            const auto* wc = w[c];
+
+            for (int n = 0; n < numSamples; ++n)
+                xc[n] = (wc[n] - xc[n]) * s + xc[n];
+        }
+    }
+
+    // x = (x - d) * mix + d
+    void blendFromDry (Smoother& mix, const float* const* d, float* const* x, int numChannels, int numSamples) noexcept
+    {
+        if (mix.isSmoothing())
+        {
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const auto m = mix.getNextValue();
+
+                for (int c = 0; c < numChannels; ++c)
+                    x[c][n] = (x[c][n] - d[c][n]) * m + d[c][n];
+            }
+
+            return;
+        }
+
+        const auto m = mix.getTargetValue();
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* xc = x[c];
+            const auto* dc = d[c];
+
+            for (int n = 0; n < numSamples; ++n)
+                xc[n] = (xc[n] - dc[n]) * m + dc[n];
+        }
+    }
+
+    // One filter over the whole block, then the next: each filter sees the same
+    // samples and does the same arithmetic as when the chain runs sample by
+    // sample, with its state in registers. The framework's block processing
+    // zeroes a state that ends a block within 1e-8 of zero, so a decaying tail
+    // reaches silence a little sooner.
+    template <typename... Filters>
+    void runChainOverBlock (float* samples, int numSamples, Filters&... stages) noexcept
+    {
+        float* channels[] { samples };
+        juce::dsp::AudioBlock<float> block (channels, 1, (size_t) numSamples);
+        const juce::dsp::ProcessContextReplacing<float> context (block);
+        (stages.process (context), ...);
+    }
 }
 
 CorvaneAudioProcessor::CorvaneAudioProcessor()
@@ -225,6 +322,29 @@ float CorvaneAudioProcessor::processEqSample (float sample, int style, int chann
     }
 }
 
+void CorvaneAudioProcessor::processEqBlock (float* samples, int numSamples, int style, int channel) noexcept
+{
+    const auto right = (channel & 1) != 0;
+
+    switch (style)
+    {
+        case 0:
+            return right ? runChainOverBlock (samples, numSamples, eq0HighPassRight, eq0Peak1Right, eq0Peak2Right, eq0Peak3Right, eq0LowPassRight)
+                         : runChainOverBlock (samples, numSamples, eq0HighPassLeft, eq0Peak1Left, eq0Peak2Left, eq0Peak3Left, eq0LowPassLeft);
+        case 1:
+            return right ? runChainOverBlock (samples, numSamples, eq1HighPassRight, eq1PeakRight, eq1LowPassRight)
+                         : runChainOverBlock (samples, numSamples, eq1HighPassLeft, eq1PeakLeft, eq1LowPassLeft);
+        case 3:
+            return right ? runChainOverBlock (samples, numSamples, eq3HighPassRight, eq3PeakRight, eq3LowPassRight)
+                         : runChainOverBlock (samples, numSamples, eq3HighPassLeft, eq3PeakLeft, eq3LowPassLeft);
+        case 4:
+            return right ? runChainOverBlock (samples, numSamples, eq4HighPassRight, eq4PeakRight, eq4LowPassRight)
+                         : runChainOverBlock (samples, numSamples, eq4HighPassLeft, eq4PeakLeft, eq4LowPassLeft);
+        default:
+            return;
+    }
+}
+
 //==============================================================================
 void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -257,13 +377,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int c = 0; c < numChannels; ++c)
         dryBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const auto gain = inputGainSmoothed.getNextValue();
-
-        for (int c = 0; c < numChannels; ++c)
-            x[c][n] *= gain;
-    }
+    applyGain (inputGainSmoothed, x, numChannels, numSamples);
 
     for (int c = 0; c < numChannels; ++c)
         wetBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
@@ -272,9 +386,9 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (isEqualiserStyle (style))
     {
+        // The wet copy equals the block here, so the chains run on it in place.
         for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < numSamples; ++n)
-                w[c][n] = processEqSample (x[c][n], style, c);
+            processEqBlock (w[c], numSamples, style, c);
     }
     else
     {
@@ -289,13 +403,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int c = 0; c < numChannels; ++c)
         juce::FloatVectorOperations::multiply (w[c], makeupGain, numSamples);
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const auto strength = strengthSmoothed.getNextValue();
-
-        for (int c = 0; c < numChannels; ++c)
-            x[c][n] = (w[c][n] - x[c][n]) * strength + x[c][n];
-    }
+    blendTowardWet (strengthSmoothed, w, x, numChannels, numSamples);
 
     const auto lofiAmount = cachedLofi.load() * 0.01f;
 
@@ -303,21 +411,8 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (lofiAmount > lofiGate)
         loFi.process (buffer, lofiAmount);
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const auto mix = mixSmoothed.getNextValue();
-
-        for (int c = 0; c < numChannels; ++c)
-            x[c][n] = (x[c][n] - d[c][n]) * mix + d[c][n];
-    }
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const auto gain = outputGainSmoothed.getNextValue();
-
-        for (int c = 0; c < numChannels; ++c)
-            x[c][n] = gain * x[c][n];
-    }
+    blendFromDry (mixSmoothed, d, x, numChannels, numSamples);
+    applyGain (outputGainSmoothed, x, numChannels, numSamples);
 }
 
 void CorvaneAudioProcessor::takeStyleRequest()

@@ -115,6 +115,9 @@ private:
     };
 
     std::optional<DecodedResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
+    // The chain of processEqSample over a whole channel of a block, one filter at a time.
+    void processEqBlock (float* samples, int numSamples, int style, int channel) noexcept;
+
     void takeStyleRequest();
     void growScratchBuffers (int numChannels, int numSamples);
 

@@ -238,7 +238,7 @@ TEST_P (ProcessingReference, RenderMatchesTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P (FixedScenarios, ProcessingReference, testing::ValuesIn (scenarios()),
-                          [] (const testing::TestParamInfo<Scenario>& info)
+                          [] (const testing::TestParamInfo<Scenario>& paramInfo)
                           {
-                              return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString();
+                              return juce::String (paramInfo.param.name).replaceCharacter ('-', '_').toStdString();
                           });
