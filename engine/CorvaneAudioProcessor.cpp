@@ -207,7 +207,7 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     const auto numOutputs = getTotalNumOutputChannels();
 
-    convolution.prepare ({ sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, (juce::uint32) numOutputs });
+    convolution.prepare ({ sampleRate, (juce::uint32) juce::jmin (maximumExpectedSamplesPerBlock, convolverBlockSize), (juce::uint32) numOutputs });
     loFi.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     prepareEqFilters();
 
@@ -393,9 +393,15 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     else
     {
         // The convolver handles mono and stereo only; further channels keep the
-        // plain wet copy.
-        juce::dsp::AudioBlock<float> wetBlock (w, (size_t) juce::jmin (numChannels, 2), 0, (size_t) numSamples);
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (wetBlock));
+        // plain wet copy. It takes the block in pieces no longer than it was
+        // prepared for.
+        const juce::dsp::AudioBlock<float> wetBlock (w, (size_t) juce::jmin (numChannels, 2), 0, (size_t) numSamples);
+
+        for (int start = 0; start < numSamples; start += convolverBlockSize)
+        {
+            auto piece = wetBlock.getSubBlock ((size_t) start, (size_t) juce::jmin (convolverBlockSize, numSamples - start));
+            convolution.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        }
     }
 
     const auto makeupGain = juce::Decibels::decibelsToGain (styleMakeupGainDb[style]);

@@ -64,7 +64,16 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState valueTreeState;
-    juce::dsp::Convolution convolution;
+
+    // The framework's zero-latency convolver transforms a whole partition of the
+    // block size it was prepared with on every call, however few samples the call
+    // brings. It is prepared for at most this many samples and takes longer
+    // blocks in pieces, so that a host preparing for large blocks and calling
+    // with small ones does not pay for large transforms each time. Responses
+    // longer than the head run their remainder in larger partitions.
+    static constexpr int convolverBlockSize = 256;
+    static constexpr int convolverHeadSize = 2048;
+    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize } };
 
     using EqFilter = juce::dsp::IIR::Filter<float>;
     EqFilter eq0HighPassLeft, eq0HighPassRight, eq0Peak1Left, eq0Peak1Right, eq0Peak2Left, eq0Peak2Right,

@@ -221,20 +221,25 @@ TEST_P (ProcessingReference, RenderMatchesTheReference)
 
     ASSERT_GT (peak, 0.01f);
 
-    const auto tolerance = scenario.throughConvolver ? 1.0e-5f * peak : 0.0f;
+    if (! scenario.throughConvolver)
+    {
+        for (int c = 0; c < scenario.numChannels; ++c)
+            for (int n = 0; n < renderLength; ++n)
+                ASSERT_EQ (bitsOf (rendered.getSample (c, n)), bitsOf (reference.getSample (c, n)))
+                    << "channel " << c << ", sample " << n << ": " << rendered.getSample (c, n)
+                    << " instead of " << reference.getSample (c, n);
+
+        return;
+    }
+
+    float largestDifference = 0.0f;
 
     for (int c = 0; c < scenario.numChannels; ++c)
         for (int n = 0; n < renderLength; ++n)
-        {
-            const auto expected = reference.getSample (c, n);
-            const auto actual = rendered.getSample (c, n);
+            largestDifference = juce::jmax (largestDifference, std::abs (rendered.getSample (c, n) - reference.getSample (c, n)));
 
-            if (tolerance == 0.0f)
-                ASSERT_EQ (bitsOf (actual), bitsOf (expected))
-                    << "channel " << c << ", sample " << n << ": " << actual << " instead of " << expected;
-            else
-                ASSERT_NEAR (actual, expected, tolerance) << "channel " << c << ", sample " << n;
-        }
+    EXPECT_LE (largestDifference, 1.0e-5f * peak);
+    RecordProperty ("largestDifferenceOfPeak", juce::String (largestDifference / peak).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P (FixedScenarios, ProcessingReference, testing::ValuesIn (scenarios()),

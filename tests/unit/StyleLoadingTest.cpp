@@ -61,10 +61,10 @@ namespace
         CorvaneProcessorInspector inspector { processor };
 
         // The convolver builds new responses on its own thread and takes them
-        // up while it processes.
+        // up while it processes (blocks no longer than it was prepared for).
         void processConvolver()
         {
-            juce::AudioBuffer<float> block (2, 512);
+            juce::AudioBuffer<float> block (2, 256);
             block.clear();
             juce::dsp::AudioBlock<float> audio (block);
             inspector.convolution().process (juce::dsp::ProcessContextReplacing<float> (audio));
