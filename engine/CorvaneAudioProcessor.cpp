@@ -207,7 +207,8 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     const auto numOutputs = getTotalNumOutputChannels();
 
-    convolution.prepare ({ sampleRate, (juce::uint32) juce::jmin (maximumExpectedSamplesPerBlock, convolverBlockSize), (juce::uint32) numOutputs });
+    convolverPieceSize = juce::jlimit (1, convolverBlockSize, maximumExpectedSamplesPerBlock);
+    convolution.prepare ({ sampleRate, (juce::uint32) convolverPieceSize, (juce::uint32) numOutputs });
     loFi.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     prepareEqFilters();
 
@@ -394,12 +395,12 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         // The convolver handles mono and stereo only; further channels keep the
         // plain wet copy. It takes the block in pieces no longer than it was
-        // prepared for.
+        // prepared for, even when the block itself is longer than promised.
         const juce::dsp::AudioBlock<float> wetBlock (w, (size_t) juce::jmin (numChannels, 2), 0, (size_t) numSamples);
 
-        for (int start = 0; start < numSamples; start += convolverBlockSize)
+        for (int start = 0; start < numSamples; start += convolverPieceSize)
         {
-            auto piece = wetBlock.getSubBlock ((size_t) start, (size_t) juce::jmin (convolverBlockSize, numSamples - start));
+            auto piece = wetBlock.getSubBlock ((size_t) start, (size_t) juce::jmin (convolverPieceSize, numSamples - start));
             convolution.process (juce::dsp::ProcessContextReplacing<float> (piece));
         }
     }

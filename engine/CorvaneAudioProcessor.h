@@ -74,6 +74,7 @@ private:
     static constexpr int convolverBlockSize = 256;
     static constexpr int convolverHeadSize = 2048;
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize } };
+    int convolverPieceSize = convolverBlockSize;
 
     using EqFilter = juce::dsp::IIR::Filter<float>;
     EqFilter eq0HighPassLeft, eq0HighPassRight, eq0Peak1Left, eq0Peak1Right, eq0Peak2Left, eq0Peak2Right,

@@ -181,6 +181,45 @@ TEST (BlockProcessing, ALongerBlockGrowsTheScratchBuffersAndIsProcessedAsAnyOthe
     EXPECT_FALSE (differs (buffer, input));
 }
 
+// The convolver is prepared for the promised block size at most; a longer block
+// must reach it in pieces it can take, and sound as the same audio in short blocks.
+TEST (BlockProcessing, ABlockLongerThanPromisedPassesTheConvolverInPiecesItCanTake)
+{
+    const auto prepareLoaded = [] (ProcessorDriver& driver)
+    {
+        driver.setPlainValue (styleParamId, (float) phoneBoothA);
+        driver.prepare (48000.0, 64);
+        const auto emptySize = driver.inspector.convolution().getCurrentIRSize();
+        driver.processConstant (0.0f, 64);
+        EXPECT_TRUE (driver.waitForResponseChange (emptySize, 64));
+
+        for (int done = 0; done < 48000; done += 64)
+            driver.processConstant (0.0f, 64);
+    };
+
+    ProcessorDriver longBlocks, shortBlocks;
+    prepareLoaded (longBlocks);
+    prepareLoaded (shortBlocks);
+
+    auto whole = makeNoise (2, 3000, 8);
+    auto inPieces = whole;
+    longBlocks.process (whole);
+
+    for (int start = 0; start < inPieces.getNumSamples(); start += 64)
+    {
+        const auto numSamples = juce::jmin (64, inPieces.getNumSamples() - start);
+        juce::AudioBuffer<float> block (inPieces.getArrayOfWritePointers(), 2, start, numSamples);
+        shortBlocks.process (block);
+    }
+
+    const auto peak = juce::jmax (inPieces.getMagnitude (0, 0, 3000), inPieces.getMagnitude (1, 0, 3000));
+    ASSERT_GT (peak, 0.01f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 3000; ++n)
+            ASSERT_NEAR (whole.getSample (c, n), inPieces.getSample (c, n), 1.0e-5f * peak) << "channel " << c << ", sample " << n;
+}
+
 // The host's buffer may carry more channels than the layout; the copies must
 // not run past the scratch buffers.
 TEST (BlockProcessing, MoreChannelsThanPreparedGrowTheScratchBuffers)
