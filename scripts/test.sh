@@ -3,6 +3,7 @@
 #   build/       Release, the whole suite;
 #   build-asan/  AddressSanitizer with UndefinedBehaviorSanitizer, the whole suite;
 #   build-tsan/  ThreadSanitizer, the tests labelled "threaded".
+# The sanitizer builds are RelWithDebInfo, built at -O1 with line tables.
 # Any failing test or sanitizer report ends the run with a non-zero status.
 set -euo pipefail
 
@@ -27,7 +28,7 @@ section "Release tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 section "AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCORVANE_SANITIZE=address -DCORVANE_BUILD_BENCHMARKS=OFF
 ninja -C build-asan -j "$jobs"
 
@@ -35,7 +36,7 @@ section "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 section "ThreadSanitizer build"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCORVANE_SANITIZE=thread -DCORVANE_BUILD_BENCHMARKS=OFF
 ninja -C build-tsan -j "$jobs" corvane_threaded_tests
 
