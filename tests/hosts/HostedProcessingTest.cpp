@@ -1,0 +1,83 @@
+#include "BuiltPluginFixture.h"
+#include "HostedRun.h"
+
+#include <cstdio>
+
+namespace
+{
+    using ProcessingCase = std::tuple<BuiltPluginFormat, double>;
+
+    class HostedProcessing : public testing::TestWithParam<ProcessingCase> {};
+
+    struct BlockSchedule
+    {
+        int preparedSize;
+        int smallest, largest;  // each block's length is drawn from this range
+    };
+
+    // Fixed lengths, and lengths that vary at random, longer than prepared among them.
+    const BlockSchedule schedules[] {
+        { 1, 1, 1 }, { 2, 2, 2 }, { 31, 31, 31 }, { 64, 64, 64 }, { 127, 127, 127 },
+        { 512, 512, 512 }, { 1000, 1000, 1000 }, { 4096, 4096, 4096 }, { 4096, 1, 4096 },
+    };
+
+    // Each signal runs for a few blocks of the largest length, ten
+    // milliseconds at most for the shortest ones: every sub-block may change
+    // the style, and each change loads a response.
+    int signalLength (const BlockSchedule& schedule, double rate)
+    {
+        if (schedule.smallest != schedule.largest)
+            return 8 * schedule.largest;
+
+        return juce::jmax (3 * schedule.largest, juce::jmin ((int) (rate * 0.01), 48 * schedule.largest));
+    }
+}
+
+TEST_P (HostedProcessing, EveryBlockLengthAndSignalUnderRandomAutomation)
+{
+    const auto [format, rate] = GetParam();
+    BuiltPlugin plugin (format);
+    ASSERT_TRUE (plugin.wasFound());
+
+    const OutputBound bound (rate);
+    ASSERT_GT (bound.getLargestResponseSum(), 0.0);
+
+    auto instance = plugin.createInstance (rate, schedules[0].preparedSize);
+    ASSERT_NE (instance, nullptr);
+
+    juce::Random random (0x5eed + (juce::int64) rate);
+    HostedRun run (*instance, bound, random);
+    int numSamples = 0;
+
+    for (const auto& schedule : schedules)
+    {
+        instance->prepareToPlay (rate, schedule.preparedSize);
+        const auto nextBlockSize = [&] { return schedule.smallest + random.nextInt (schedule.largest - schedule.smallest + 1); };
+        double peak = 0.0;
+
+        for (auto kind : allTestSignals)
+        {
+            auto signal = makeSignal (kind, signalLength (schedule, rate), rate, random);
+            peak = juce::jmax (peak, (double) signal.getMagnitude (0, signal.getNumSamples()));
+            numSamples += signal.getNumSamples();
+
+            const auto what = std::string (getSignalName (kind)) + " in blocks of " + std::to_string (schedule.smallest)
+                            + " to " + std::to_string (schedule.largest) + " prepared for " + std::to_string (schedule.preparedSize);
+
+            if (! run.process (signal, nextBlockSize, peak, what))
+                break;
+        }
+
+        instance->releaseResources();
+    }
+
+    std::printf ("%d samples per channel; largest response sum %.4f\n", numSamples, bound.getLargestResponseSum());
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin, HostedProcessing,
+                          testing::Combine (allBuiltPluginFormats(), testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0)),
+                          [] (const testing::TestParamInfo<ProcessingCase>& info)
+                          {
+                              return getFormatName (std::get<0> (info.param)).toStdString() + "_"
+                                   + std::to_string ((int) std::get<1> (info.param));
+                          });
