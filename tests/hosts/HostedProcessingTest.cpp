@@ -21,15 +21,15 @@ namespace
         { 512, 512, 512 }, { 1000, 1000, 1000 }, { 4096, 4096, 4096 }, { 4096, 1, 4096 },
     };
 
-    // Each signal runs for a few blocks of the largest length, ten
+    // Each signal runs for a few blocks of the largest length, five
     // milliseconds at most for the shortest ones: every sub-block may change
     // the style, and each change loads a response.
     int signalLength (const BlockSchedule& schedule, double rate)
     {
         if (schedule.smallest != schedule.largest)
-            return 8 * schedule.largest;
+            return 4 * schedule.largest;
 
-        return juce::jmax (3 * schedule.largest, juce::jmin ((int) (rate * 0.01), 48 * schedule.largest));
+        return juce::jmax (3 * schedule.largest, juce::jmin ((int) (rate * 0.005), 24 * schedule.largest));
     }
 }
 
