@@ -5,6 +5,11 @@ juce::String getFormatName (BuiltPluginFormat format)
     return format == BuiltPluginFormat::vst3 ? "VST3" : "LV2";
 }
 
+void PrintTo (BuiltPluginFormat format, std::ostream* stream)
+{
+    *stream << getFormatName (format);
+}
+
 testing::internal::ParamGenerator<BuiltPluginFormat> allBuiltPluginFormats()
 {
     return testing::Values (BuiltPluginFormat::vst3, BuiltPluginFormat::lv2);

@@ -12,6 +12,9 @@ enum class BuiltPluginFormat
 
 juce::String getFormatName (BuiltPluginFormat format);
 
+// Names the format in test names and failure messages.
+void PrintTo (BuiltPluginFormat format, std::ostream* stream);
+
 // Both formats, for INSTANTIATE_TEST_SUITE_P, and a readable test-name suffix.
 testing::internal::ParamGenerator<BuiltPluginFormat> allBuiltPluginFormats();
 std::string builtPluginTestName (const testing::TestParamInfo<BuiltPluginFormat>& info);

@@ -15,11 +15,21 @@ namespace
         int smallest, largest;  // each block's length is drawn from this range
     };
 
-    // Fixed lengths, and lengths that vary at random, longer than prepared among them.
-    const BlockSchedule schedules[] {
-        { 1, 1, 1 }, { 2, 2, 2 }, { 31, 31, 31 }, { 64, 64, 64 }, { 127, 127, 127 },
-        { 512, 512, 512 }, { 1000, 1000, 1000 }, { 4096, 4096, 4096 }, { 4096, 1, 4096 },
-    };
+    // Fixed lengths, and lengths that vary at random. The framework's VST3
+    // wrapper copies a block into scratch space of the prepared length, so only
+    // the LV2 binary is handed blocks longer than prepared.
+    std::vector<BlockSchedule> schedulesFor (BuiltPluginFormat format)
+    {
+        std::vector<BlockSchedule> schedules {
+            { 1, 1, 1 }, { 2, 2, 2 }, { 31, 31, 31 }, { 64, 64, 64 }, { 127, 127, 127 },
+            { 512, 512, 512 }, { 1000, 1000, 1000 }, { 4096, 4096, 4096 }, { 4096, 1, 4096 },
+        };
+
+        if (format == BuiltPluginFormat::lv2)
+            schedules.push_back ({ 512, 1, 4096 });
+
+        return schedules;
+    }
 
     // Each signal runs for a few blocks of the largest length, five
     // milliseconds at most for the shortest ones: every sub-block may change
@@ -42,7 +52,8 @@ TEST_P (HostedProcessing, EveryBlockLengthAndSignalUnderRandomAutomation)
     const OutputBound bound (rate);
     ASSERT_GT (bound.getLargestResponseSum(), 0.0);
 
-    auto instance = plugin.createInstance (rate, schedules[0].preparedSize);
+    const auto schedules = schedulesFor (format);
+    auto instance = plugin.createInstance (rate, schedules.front().preparedSize);
     ASSERT_NE (instance, nullptr);
 
     juce::Random random (0x5eed + (juce::int64) rate);
@@ -71,7 +82,8 @@ TEST_P (HostedProcessing, EveryBlockLengthAndSignalUnderRandomAutomation)
         instance->releaseResources();
     }
 
-    std::printf ("%d samples per channel; largest response sum %.4f\n", numSamples, bound.getLargestResponseSum());
+    std::printf ("%d block lengths x %d signals: %d sub-blocks, %d samples per channel; largest response sum %.4f\n",
+                 (int) schedules.size(), (int) std::size (allTestSignals), run.getNumSubBlocks(), numSamples, bound.getLargestResponseSum());
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, HostedProcessing,

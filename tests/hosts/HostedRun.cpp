@@ -110,6 +110,7 @@ bool HostedRun::process (juce::AudioBuffer<float>& signal, const std::function<i
 
             juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, subBlockEnd - start);
             instance.processBlock (view, midi);
+            ++numSubBlocks;
 
             for (int c = 0; c < view.getNumChannels(); ++c)
             {

@@ -47,10 +47,14 @@ public:
     bool process (juce::AudioBuffer<float>& signal, const std::function<int()>& nextBlockSize,
                   double inputPeak, const std::string& what);
 
+    // Sub-blocks processed so far.
+    int getNumSubBlocks() const noexcept { return numSubBlocks; }
+
 private:
     juce::AudioPluginInstance& instance;
     const OutputBound& bound;
     juce::Random& random;
     std::vector<juce::AudioProcessorParameter*> parameters;
     juce::MidiBuffer midi;
+    int numSubBlocks = 0;
 };
