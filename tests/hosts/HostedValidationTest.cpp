@@ -26,8 +26,8 @@ namespace
                     parameter->setValueNotifyingHost (values[(size_t) i]);
         }
 
-        // Noise through the instance in blocks, every sample finite and within
-        // the bound.
+        // Noise through the instance in blocks, under random automation of all
+        // six parameters; every sample finite and within the bound.
         void expectSoundOutput (juce::AudioPluginInstance& plugin, double rate, int block, int numChannels = 2)
         {
             const OutputBound bound (rate);
