@@ -26,7 +26,7 @@ namespace
         };
 
         if (format == BuiltPluginFormat::lv2)
-            schedules.push_back ({ 512, 1, 4096 });
+            schedules.push_back ({ 64, 1, 4096 });
 
         return schedules;
     }
