@@ -45,6 +45,10 @@ packages=(
     # real LV2 clients for the tests: lv2info and the LV2 vocabulary files it reads
     lilv-utils
     lv2-dev
+    # a real LV2 host on a JACK server for the tests, and JACK's own clients
+    # (metronome, recorder) around it
+    jalv
+    jackd2
 )
 
 sudo=""

@@ -5,6 +5,11 @@ juce::String getFormatName (BuiltPluginFormat format)
     return format == BuiltPluginFormat::vst3 ? "VST3" : "LV2";
 }
 
+void PrintTo (BuiltPluginFormat format, std::ostream* stream)
+{
+    *stream << getFormatName (format);
+}
+
 testing::internal::ParamGenerator<BuiltPluginFormat> allBuiltPluginFormats()
 {
     return testing::Values (BuiltPluginFormat::vst3, BuiltPluginFormat::lv2);
@@ -15,18 +20,31 @@ std::string builtPluginTestName (const testing::TestParamInfo<BuiltPluginFormat>
     return getFormatName (info.param).toStdString();
 }
 
-juce::OwnedArray<juce::PluginDescription> BuiltPluginFixture::scan()
+BuiltPlugin::BuiltPlugin (BuiltPluginFormat format)
 {
-    juce::OwnedArray<juce::PluginDescription> found;
+    formatManager.addFormat (new juce::VST3PluginFormat());
+    formatManager.addFormat (new juce::LV2PluginFormat());
+
+    auto descriptions = scan (format);
+    found = descriptions.size() == 1;
+    EXPECT_TRUE (found) << "scanning the built " << getFormatName (format) << " binary found " << descriptions.size();
+
+    if (found)
+        description = *descriptions.getFirst();
+}
+
+juce::OwnedArray<juce::PluginDescription> BuiltPlugin::scan (BuiltPluginFormat wanted)
+{
+    juce::OwnedArray<juce::PluginDescription> descriptions;
 
     for (auto* format : formatManager.getFormats())
     {
-        if (format->getName() != getFormatName (GetParam()))
+        if (format->getName() != getFormatName (wanted))
             continue;
 
-        if (GetParam() == BuiltPluginFormat::vst3)
+        if (wanted == BuiltPluginFormat::vst3)
         {
-            format->findAllTypesForFile (found, CORVANE_BUILT_VST3);
+            format->findAllTypesForFile (descriptions, CORVANE_BUILT_VST3);
         }
         else
         {
@@ -35,28 +53,45 @@ juce::OwnedArray<juce::PluginDescription> BuiltPluginFixture::scan()
             const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
 
             if (uris.contains (CORVANE_LV2_URI))
-                format->findAllTypesForFile (found, CORVANE_LV2_URI);
+                format->findAllTypesForFile (descriptions, CORVANE_LV2_URI);
         }
     }
 
-    return found;
+    return descriptions;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> BuiltPlugin::createInstance (double rate, int maximumBlockSize)
+{
+    if (! found)
+        return {};
+
+    juce::String error;
+    auto created = formatManager.createPluginInstance (description, rate, maximumBlockSize, error);
+    EXPECT_NE (created, nullptr) << error;
+    return created;
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+
+    ADD_FAILURE() << "no parameter named " << name;
+    return nullptr;
 }
 
 void BuiltPluginFixture::SetUp()
 {
-    formatManager.addFormat (new juce::VST3PluginFormat());
-    formatManager.addFormat (new juce::LV2PluginFormat());
-
-    auto found = scan();
-    ASSERT_EQ (found.size(), 1) << "scanning the built " << getFormatName (GetParam()) << " binary";
-    description = *found.getFirst();
-
-    juce::String error;
-    instance = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
-    ASSERT_NE (instance, nullptr) << error;
+    plugin = std::make_unique<BuiltPlugin> (GetParam());
+    ASSERT_TRUE (plugin->wasFound());
+    description = plugin->getDescription();
+    instance = plugin->createInstance();
+    ASSERT_NE (instance, nullptr);
 }
 
 void BuiltPluginFixture::TearDown()
 {
     instance.reset();
+    plugin.reset();
 }

@@ -24,18 +24,6 @@ namespace
             BuiltPluginFixture::TearDown();
         }
 
-        // The hosted parameter of that name; the LV2 host lists its ports in its
-        // own order, with the bypass switch among them.
-        juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const
-        {
-            for (auto* parameter : instance->getParameters())
-                if (parameter->getName (1024) == name)
-                    return parameter;
-
-            ADD_FAILURE() << "no parameter named " << name;
-            return nullptr;
-        }
-
         // The framework's LV2 host re-creates the plug-in on every prepareToPlay and
         // restores its state afterwards, so the new instance takes the style
         // request at its first block and its convolver installs the response in

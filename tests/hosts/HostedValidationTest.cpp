@@ -1,0 +1,291 @@
+#include "BuiltPluginFixture.h"
+#include "HostedRun.h"
+
+#include <cmath>
+
+namespace
+{
+    class HostedValidation : public BuiltPluginFixture
+    {
+    protected:
+        std::vector<float> parameterValues (juce::AudioPluginInstance& plugin) const
+        {
+            std::vector<float> values;
+
+            for (const auto& name : automatedParameterNames())
+                if (auto* parameter = ::parameterNamed (plugin, name))
+                    values.push_back (parameter->getValue());
+
+            return values;
+        }
+
+        void setParameters (const std::vector<float>& values)
+        {
+            for (int i = 0; i < automatedParameterNames().size(); ++i)
+                if (auto* parameter = parameterNamed (automatedParameterNames()[i]))
+                    parameter->setValueNotifyingHost (values[(size_t) i]);
+        }
+
+        // Noise through the instance in blocks, under random automation of all
+        // six parameters; every sample finite and within the bound.
+        void expectSoundOutput (juce::AudioPluginInstance& plugin, double rate, int block, int numChannels = 2)
+        {
+            const OutputBound bound (rate);
+            juce::Random random (numChannels * 1000 + block);
+            auto signal = makeSignal (TestSignal::noise, 8 * block, rate, random);
+            signal.setSize (numChannels, signal.getNumSamples(), true);
+            HostedRun run (plugin, bound, random);
+            run.process (signal, [block] { return block; }, 1.0, "noise at " + std::to_string ((int) rate) + " Hz");
+        }
+
+        // The LV2 host hands parameter values to the plug-in with the next block.
+        void handOver (juce::AudioPluginInstance& plugin)
+        {
+            plugin.prepareToPlay (sampleRate, blockSize);
+            juce::AudioBuffer<float> silence (2, blockSize);
+            silence.clear();
+            juce::MidiBuffer midi;
+            plugin.processBlock (silence, midi);
+            plugin.releaseResources();
+        }
+
+        const std::vector<float> someSettings { 7.0f / 19.0f, 0.3f, 0.6f, 0.7f, 0.4f, 0.45f };  // iPhone 12, lo-fi on
+    };
+
+    bool equal (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int n = 0; n < a.getNumSamples(); ++n)
+                if (a.getSample (c, n) != b.getSample (c, n))
+                    return false;
+
+        return true;
+    }
+}
+
+//==============================================================================
+TEST_P (HostedValidation, FiftyInstancesCreatedAndDestroyedUnprepared)
+{
+    for (int i = 0; i < 50; ++i)
+        ASSERT_NE (plugin->createInstance(), nullptr) << "instance " << i;
+}
+
+TEST_P (HostedValidation, FiftyInstancesPreparedProcessedAndDestroyed)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        auto another = plugin->createInstance();
+        ASSERT_NE (another, nullptr) << "instance " << i;
+        another->prepareToPlay (sampleRate, 64);
+        expectSoundOutput (*another, sampleRate, 64);
+        another->releaseResources();
+    }
+}
+
+//==============================================================================
+TEST_P (HostedValidation, MonoAndStereoAreTheOnlyLayouts)
+{
+    using Set = juce::AudioChannelSet;
+
+    struct Layout
+    {
+        Set in, out;
+        bool vst3, lv2;  // accepted; the LV2 bundle declares its default stereo ports only
+    };
+
+    const Layout layouts[] {
+        { Set::mono(), Set::mono(), true, false },
+        { Set::stereo(), Set::stereo(), true, true },
+        { Set::mono(), Set::stereo(), false, false },
+        { Set::stereo(), Set::mono(), false, false },
+        // A VST3 host may switch buses off as it likes; the wrapper then feeds silence.
+        { Set::disabled(), Set::stereo(), true, false },
+        { Set::stereo(), Set::disabled(), true, false },
+        { Set::createLCR(), Set::createLCR(), false, false },
+        { Set::quadraphonic(), Set::quadraphonic(), false, false },
+        { Set::create5point1(), Set::create5point1(), false, false },
+        { Set::create7point1(), Set::create7point1(), false, false },
+    };
+
+    for (const auto& layout : layouts)
+    {
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout.in);
+        buses.outputBuses.add (layout.out);
+        const auto expected = GetParam() == BuiltPluginFormat::vst3 ? layout.vst3 : layout.lv2;
+        const auto what = (layout.in.getDescription() + " to " + layout.out.getDescription()).toStdString();
+
+        EXPECT_EQ (instance->checkBusesLayoutSupported (buses), expected) << what;
+        EXPECT_EQ (instance->setBusesLayout (buses), expected) << what;
+
+        if (expected)
+        {
+            ASSERT_EQ (instance->getTotalNumOutputChannels(), layout.out.size()) << what;
+            setParameters (someSettings);
+            instance->prepareToPlay (sampleRate, blockSize);
+            expectSoundOutput (*instance, sampleRate, blockSize, juce::jmax (layout.in.size(), layout.out.size()));
+            instance->releaseResources();
+        }
+    }
+}
+
+//==============================================================================
+TEST_P (HostedValidation, StateRestoresIntoANewInstance)
+{
+    juce::Random random (3);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        std::vector<float> values;
+
+        for (int i = 0; i < 6; ++i)
+            values.push_back (random.nextFloat());
+
+        // Values on each parameter's own grid: whole styles, percent and decibels.
+        values[0] = (float) random.nextInt (20) / 19.0f;
+
+        for (auto i : { 1, 2, 4 })
+            values[(size_t) i] = (float) random.nextInt (101) / 100.0f;
+
+        for (auto i : { 3, 5 })
+            values[(size_t) i] = (float) random.nextInt (49) / 48.0f;
+
+        setParameters (values);
+        handOver (*instance);
+
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        ASSERT_GT (state.getSize(), 0u);
+
+        auto restored = plugin->createInstance();
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        handOver (*restored);
+
+        const auto expected = parameterValues (*instance);
+        const auto actual = parameterValues (*restored);
+        ASSERT_EQ (actual.size(), 6u);
+
+        for (size_t i = 0; i < 6; ++i)
+        {
+            EXPECT_NEAR (expected[i], values[i], 1.0e-6f) << automatedParameterNames()[(int) i] << " in round " << round;
+            EXPECT_NEAR (actual[i], values[i], 1.0e-6f) << automatedParameterNames()[(int) i] << " in round " << round;
+        }
+    }
+}
+
+TEST_P (HostedValidation, GarbageStateIsRefusedWithoutChange)
+{
+    setParameters (someSettings);
+    handOver (*instance);
+    const auto before = parameterValues (*instance);
+
+    juce::MemoryBlock valid;
+    instance->getStateInformation (valid);
+    ASSERT_GT (valid.getSize(), 16u);
+
+    juce::Random random (4);
+    juce::MemoryBlock noise (valid.getSize());
+
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+
+    juce::MemoryBlock truncated (valid.getData(), valid.getSize() / 2);
+    juce::MemoryBlock scrambledTail (valid);
+
+    // Letters keep the text readable to the host, which passes the plug-in's
+    // own part on scrambled.
+    for (auto i = valid.getSize() / 3; i < valid.getSize(); ++i)
+        scrambledTail[i] = (char) ('A' + random.nextInt (26));
+
+    const juce::String otherXml ("<?xml version=\"1.0\"?>\n<SomethingElse a=\"1\"/>");
+
+    const std::pair<const char*, juce::MemoryBlock> garbage[] {
+        { "one byte", juce::MemoryBlock (1, true) },
+        { "random bytes", noise },
+        { "the first half of a valid state", truncated },
+        { "a valid state with its last two thirds scrambled", scrambledTail },
+        { "another document", juce::MemoryBlock (otherXml.toRawUTF8(), otherXml.getNumBytesAsUTF8()) },
+    };
+
+    for (const auto& [what, bytes] : garbage)
+    {
+        instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (parameterValues (*instance), before) << what;
+    }
+
+    instance->prepareToPlay (sampleRate, blockSize);
+    expectSoundOutput (*instance, sampleRate, blockSize);
+    instance->releaseResources();
+}
+
+//==============================================================================
+// While bypassed the input passes unchanged; switching back resumes processing.
+TEST_P (HostedValidation, BypassOnAndOffDuringProcessing)
+{
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    setParameters (someSettings);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    const OutputBound bound (sampleRate);
+    juce::Random random (5);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 24; ++block)
+    {
+        const auto bypassed = (block / 3) % 2 == 1;
+        bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+
+        auto buffer = makeSignal (TestSignal::noise, blockSize, sampleRate, random);
+        const auto input = buffer;
+        instance->processBlock (buffer, midi);
+
+        if (bypassed)
+        {
+            EXPECT_TRUE (equal (buffer, input)) << "block " << block;
+        }
+        else
+        {
+            EXPECT_FALSE (equal (buffer, input)) << "block " << block;
+
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < blockSize; ++n)
+                    ASSERT_LE (std::abs (buffer.getSample (c, n)), bound.forInputPeak (1.0)) << "block " << block;
+        }
+    }
+
+    instance->releaseResources();
+}
+
+//==============================================================================
+TEST_P (HostedValidation, NoLatencyAndATwoSecondTail)
+{
+    instance->prepareToPlay (sampleRate, blockSize);
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+
+    // The framework's LV2 host does not ask for a tail.
+    if (GetParam() == BuiltPluginFormat::vst3)
+        EXPECT_EQ (instance->getTailLengthSeconds(), 2.0);
+
+    instance->releaseResources();
+}
+
+TEST_P (HostedValidation, ProcessesAfterReleaseAndPreparingAgainAtAnotherRate)
+{
+    setParameters (someSettings);
+    instance->prepareToPlay (sampleRate, blockSize);
+    expectSoundOutput (*instance, sampleRate, blockSize);
+    instance->releaseResources();
+
+    for (const auto& [rate, block] : { std::pair<double, int> { 96000.0, 256 }, { 22050.0, 1024 } })
+    {
+        instance->prepareToPlay (rate, block);
+        EXPECT_EQ (instance->getLatencySamples(), 0);
+        expectSoundOutput (*instance, rate, block);
+        instance->releaseResources();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin, HostedValidation, allBuiltPluginFormats(), builtPluginTestName);
