@@ -1,6 +1,6 @@
 #include "LoFiProcessor.h"
 
-#include "BitExactTanh.h"
+#include "BitExactMaths.h"
 
 #include <cmath>
 #include <limits>
@@ -29,6 +29,7 @@ void LoFiProcessor::processPiece (float* const* channels, int numChannels, int s
     auto* const mod = piece.modulation.data();
     auto* const takes = piece.takes.data();
 
+    auto quantises = false;
     auto softClips = false;
 
     // Everything that carries from sample to sample, with the generator's draws
@@ -36,6 +37,7 @@ void LoFiProcessor::processPiece (float* const* channels, int numChannels, int s
     for (int n = 0; n < length; ++n)
     {
         e[n] = amount.getNextValue();
+        quantises = quantises || e[n] > 0.1f;
         softClips = softClips || e[n] > 0.4f;
 
         const auto r1 = random.nextFloat();
@@ -75,33 +77,41 @@ void LoFiProcessor::processPiece (float* const* channels, int numChannels, int s
         for (int n = 0; n < length; ++n)
             samples[n] = asymmetricSaturate (mod[n] * samples[n] * drive, e[n] * 0.2f) / drive;
 
-        auto held = heldSample[(size_t) c];
-
-        for (int n = 0; n < length; ++n)
+        if (holds)
         {
-            auto y = samples[n];
+            auto held = heldSample[(size_t) c];
 
-            if (holds)
+            for (int n = 0; n < length; ++n)
             {
                 if (takes[n])
-                    held = y;
+                    held = samples[n];
 
-                y = held;
+                samples[n] = held;
             }
 
-            if (e[n] > 0.1f)
-                y = quantise (y, steps);
-
-            if (noise > 0.0f)
-            {
-                const auto r = draws[n];
-                y = y + (r + r - 1.0f) * noise;
-            }
-
-            samples[n] = y;
+            heldSample[(size_t) c] = held;
         }
 
-        heldSample[(size_t) c] = held;
+        // Quantised through an array, for the same reason as the soft clip below.
+        if (quantises)
+        {
+            auto* const quantised = piece.quantised.data();
+
+            for (int n = 0; n < length; ++n)
+                quantised[n] = quantise (samples[n], steps);
+
+            for (int n = 0; n < length; ++n)
+                samples[n] = e[n] > 0.1f ? quantised[n] : samples[n];
+        }
+
+        if (noise > 0.0f)
+        {
+            for (int n = 0; n < length; ++n)
+            {
+                const auto r = draws[n];
+                samples[n] = samples[n] + (r + r - 1.0f) * noise;
+            }
+        }
 
         // The soft clip goes through its own array: computed in the loop that
         // chooses, it would be branched around, and that loop would not vectorise.
@@ -110,7 +120,7 @@ void LoFiProcessor::processPiece (float* const* channels, int numChannels, int s
             auto* const clipped = piece.softClipped.data();
 
             for (int n = 0; n < length; ++n)
-                clipped[n] = BitExactTanh::compute (samples[n] * 1.4f) / 1.4f;
+                clipped[n] = BitExactMaths::tanh (samples[n] * 1.4f) / 1.4f;
 
             for (int n = 0; n < length; ++n)
                 samples[n] = e[n] > 0.4f ? clipped[n] : samples[n];
@@ -206,10 +216,10 @@ float LoFiProcessor::asymmetricSaturate (float x, float drive) noexcept
 
     // The negative half clips harder than the positive one, so loud signals come out lopsided.
     const auto scale = v >= 0.0f ? 0.7f : 0.9f;
-    return BitExactTanh::compute (scale * v) / scale;
+    return BitExactMaths::tanh (scale * v) / scale;
 }
 
 float LoFiProcessor::quantise (float x, float steps) noexcept
 {
-    return roundf (x * steps) / steps;
+    return BitExactMaths::roundHalfAwayFromZero (x * steps) / steps;
 }

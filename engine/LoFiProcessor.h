@@ -57,6 +57,7 @@ private:
         std::array<float, pieceLength> modulation;
         std::array<bool, pieceLength> takes;
         std::array<std::array<float, pieceLength>, 2> noiseDraws;
+        std::array<float, pieceLength> quantised;
         std::array<float, pieceLength> softClipped;
     };
 

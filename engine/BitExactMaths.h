@@ -4,21 +4,25 @@
 #include <cstring>
 #include <limits>
 
-// Single-precision tanh that returns exactly what the C library's tanhf gives
-// on our platform (the classic fdlibm float algorithm, no FMA), for every
-// input including zeros, tiny values, infinities and NaN payloads.
+// Single-precision functions that return exactly what the C library's tanhf
+// and roundf give on our platform (for tanh the classic fdlibm float
+// algorithm, no FMA), for every input including zeros, tiny values,
+// infinities and NaN payloads.
 //
-// The library function costs a call and a branchy expm1f per value. Here every
-// path is computed and the right one selected, so loops over arrays of floats
+// The library functions cost a call and branches per value. Here every path
+// is computed and the right one selected, so loops over arrays of floats
 // vectorise. Each path keeps the library's operations in the library's order:
 // rearranging any of them changes the last bit of some results.
-class BitExactTanh
+class BitExactMaths
 {
 public:
-    static inline float compute (float x) noexcept;
+    static inline float tanh (float x) noexcept;
+
+    // Nearest whole number, halves away from zero.
+    static inline float roundHalfAwayFromZero (float x) noexcept;
 
     // Replaces every value in place by its tanh.
-    static void applyInPlace (float* values, int numValues) noexcept;
+    static void applyTanh (float* values, int numValues) noexcept;
 
 private:
     static std::int32_t bitsOf (float x) noexcept
@@ -57,7 +61,7 @@ private:
 // exact enough), expm1(r) comes from a rational approximation, and the result
 // is scaled back by adding k to the exponent. The k = 1 case and the huge and
 // non-finite arguments of a general expm1 never occur in that domain.
-float BitExactTanh::expm1 (float x) noexcept
+float BitExactMaths::expm1 (float x) noexcept
 {
     constexpr float ln2High = 6.9313812256e-01f;    // 0x3f317180: trailing zeros, so k * ln2High is exact
     constexpr float ln2Low = 9.0580006145e-06f;     // 0x3717f7d1
@@ -119,7 +123,7 @@ float BitExactTanh::expm1 (float x) noexcept
     return choose (maskOf (magnitudeBits < 0x33000000), x, result);
 }
 
-float BitExactTanh::compute (float x) noexcept
+float BitExactMaths::tanh (float x) noexcept
 {
     const auto bits = bitsOf (x);
     const auto magnitudeBits = bits & 0x7fffffff;
@@ -140,4 +144,22 @@ float BitExactTanh::compute (float x) noexcept
     result = choose (maskOf (magnitudeBits < 0x24000000), x * (1.0f + x), result); // |x| < 2^-55, zeros included
     result = choose (maskOf (magnitudeBits > 0x7f800000), x + x, result);          // NaN, quietened, payload kept
     return result;
+}
+
+float BitExactMaths::roundHalfAwayFromZero (float x) noexcept
+{
+    const auto bits = bitsOf (x);
+    const auto magnitudeBits = bits & 0x7fffffff;
+    const auto sign = bits & std::numeric_limits<std::int32_t>::min();
+
+    // From 2^23 on every float is whole; the conversion below must not see those.
+    const auto hasFraction = maskOf (magnitudeBits < 0x4b000000);
+    const auto magnitude = floatOf (magnitudeBits & hasFraction);
+    const auto truncated = (float) (std::int32_t) magnitude;
+    const auto rounded = truncated + floatOf (maskOf (magnitude - truncated >= 0.5f) & bitsOf (1.0f));
+    const auto withSign = floatOf (bitsOf (rounded) | sign);
+
+    // Infinities and NaN come back as x + x, as the library gives them: NaN quietened.
+    const auto whole = choose (maskOf (magnitudeBits >= 0x7f800000), x + x, x);
+    return choose (hasFraction, withSign, whole);
 }

@@ -1,4 +1,4 @@
-#include "BitExactTanh.h"
+#include "BitExactMaths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -32,14 +32,14 @@ namespace
     std::vector<std::uint32_t> mismatchesAgainstLibrary (const std::vector<float>& inputs, bool alsoSingle)
     {
         auto results = inputs;
-        BitExactTanh::applyInPlace (results.data(), (int) results.size());
+        BitExactMaths::applyTanh (results.data(), (int) results.size());
 
         std::vector<std::uint32_t> mismatches;
 
         for (size_t i = 0; i < inputs.size() && mismatches.size() < 10; ++i)
         {
             if (bitsOf (results[i]) != bitsOf (::tanhf (inputs[i]))
-                || (alsoSingle && bitsOf (BitExactTanh::compute (inputs[i])) != bitsOf (results[i])))
+                || (alsoSingle && bitsOf (BitExactMaths::tanh (inputs[i])) != bitsOf (results[i])))
                 mismatches.push_back (bitsOf (inputs[i]));
         }
 
@@ -91,10 +91,13 @@ namespace
     }
 }
 
-TEST (BitExactTanh, MatchesTheLibraryAcrossASweepOfAllFloats)
+namespace
 {
-    // Every 131st bit pattern: a prime step, so every low-bit pattern of the
-    // mantissa is met, as are NaN payloads, infinities and denormals.
+// Every 131st bit pattern: a prime step, so every low-bit pattern of the
+// mantissa is met, as are NaN payloads, infinities and denormals.
+template <typename Check>
+void sweepAllFloats (Check&& check)
+{
     constexpr std::uint64_t step = 131;
     constexpr std::uint64_t piece = 1 << 16;
 
@@ -108,12 +111,76 @@ TEST (BitExactTanh, MatchesTheLibraryAcrossASweepOfAllFloats)
         for (auto bits = start + (step - start % step) % step; bits < start + piece; bits += step)
             inputs.push_back (floatOf ((std::uint32_t) bits));
 
-        const auto mismatches = mismatchesAgainstLibrary (inputs, false);
-        ASSERT_TRUE (mismatches.empty()) << "first differing input bits: 0x" << std::hex << mismatches.front();
+        if (! check (inputs))
+            return;
     }
 }
+}
 
-TEST (BitExactTanh, MatchesTheLibraryAroundEveryChangeOfPath)
+TEST (BitExactMaths, TanhMatchesTheLibraryAcrossASweepOfAllFloats)
+{
+    sweepAllFloats ([] (const std::vector<float>& inputs)
+    {
+        const auto mismatches = mismatchesAgainstLibrary (inputs, false);
+        EXPECT_TRUE (mismatches.empty()) << "first differing input bits: 0x" << std::hex << mismatches.front();
+        return mismatches.empty();
+    });
+}
+
+TEST (BitExactMaths, RoundingMatchesTheLibraryAcrossASweepOfAllFloats)
+{
+    sweepAllFloats ([] (const std::vector<float>& inputs)
+    {
+        auto results = inputs;
+
+        for (auto& value : results)
+            value = BitExactMaths::roundHalfAwayFromZero (value);
+
+        for (size_t i = 0; i < inputs.size(); ++i)
+        {
+            if (bitsOf (results[i]) != bitsOf (::roundf (inputs[i])))
+            {
+                ADD_FAILURE() << "first differing input bits: 0x" << std::hex << bitsOf (inputs[i]);
+                return false;
+            }
+        }
+
+        return true;
+    });
+}
+
+TEST (BitExactMaths, RoundingKeepsHalvesSignsAndSpecialValuesAsTheLibraryDoes)
+{
+    struct Case
+    {
+        float input;
+        float expected;
+    };
+
+    const auto infinity = std::numeric_limits<float>::infinity();
+
+    const Case cases[] {
+        { 0.5f, 1.0f },      { -0.5f, -1.0f },
+        { 2.5f, 3.0f },      { -2.5f, -3.0f },
+        { 0.49999997f, 0.0f },
+        { -0.3f, -0.0f },    { -0.0f, -0.0f },
+        { 8388607.5f, 8388608.0f }, // the last floats with a fraction
+        { 16777215.0f, 16777215.0f },
+        { infinity, infinity }, { -infinity, -infinity },
+        { std::numeric_limits<float>::denorm_min(), 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (bitsOf (BitExactMaths::roundHalfAwayFromZero (c.input)), bitsOf (c.expected)) << c.input;
+        EXPECT_EQ (bitsOf (::roundf (c.input)), bitsOf (c.expected)) << c.input;
+    }
+
+    // A NaN keeps its payload and comes out quiet.
+    EXPECT_EQ (bitsOf (BitExactMaths::roundHalfAwayFromZero (floatOf (0xff800123u))), 0xffc00123u);
+}
+
+TEST (BitExactMaths, TanhMatchesTheLibraryAroundEveryChangeOfPath)
 {
     const auto inputs = neighbourhoodsOfThePathBoundaries();
 
@@ -124,7 +191,7 @@ TEST (BitExactTanh, MatchesTheLibraryAroundEveryChangeOfPath)
     EXPECT_TRUE (mismatchesAgainstLibrary (inputs, true).empty());
 }
 
-TEST (BitExactTanh, KeepsSpecialValuesAsTheLibraryDoes)
+TEST (BitExactMaths, TanhKeepsSpecialValuesAsTheLibraryDoes)
 {
     const auto infinity = std::numeric_limits<float>::infinity();
 
@@ -149,7 +216,7 @@ TEST (BitExactTanh, KeepsSpecialValuesAsTheLibraryDoes)
     for (const auto& c : cases)
     {
         std::vector<float> value { floatOf (c.input) };
-        BitExactTanh::applyInPlace (value.data(), 1);
+        BitExactMaths::applyTanh (value.data(), 1);
 
         EXPECT_EQ (bitsOf (value[0]), c.expected) << std::hex << "input 0x" << c.input;
         EXPECT_EQ (bitsOf (::tanhf (floatOf (c.input))), c.expected) << std::hex << "input 0x" << c.input;
