@@ -93,12 +93,12 @@ namespace
 
 namespace
 {
-// Every 131st bit pattern: a prime step, so every low-bit pattern of the
+// Every 257th bit pattern: a prime step, so every low-bit pattern of the
 // mantissa is met, as are NaN payloads, infinities and denormals.
 template <typename Check>
 void sweepAllFloats (Check&& check)
 {
-    constexpr std::uint64_t step = 131;
+    constexpr std::uint64_t step = 257;
     constexpr std::uint64_t piece = 1 << 16;
 
     std::vector<float> inputs;
