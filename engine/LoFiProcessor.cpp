@@ -1,5 +1,7 @@
 #include "LoFiProcessor.h"
 
+#include "BitExactMaths.h"
+
 #include <cmath>
 #include <limits>
 
@@ -16,6 +18,116 @@ namespace
         const auto difference = std::abs (a - b);
         return difference <= std::numeric_limits<float>::min()
             || difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (a), std::abs (b));
+    }
+}
+
+void LoFiProcessor::processPiece (float* const* channels, int numChannels, int start, int length,
+                                  float depth1, float depth2, float drive, float steps, float noise,
+                                  bool holds, int holdLength, float phaseIncrement) noexcept
+{
+    auto* const e = piece.smoothedAmount.data();
+    auto* const mod = piece.modulation.data();
+    auto* const takes = piece.takes.data();
+
+    auto quantises = false;
+    auto softClips = false;
+
+    // Everything that carries from sample to sample, with the generator's draws
+    // in their fixed order: r1, r2, then the noise of each channel.
+    for (int n = 0; n < length; ++n)
+    {
+        e[n] = amount.getNextValue();
+        quantises = quantises || e[n] > 0.1f;
+        softClips = softClips || e[n] > 0.4f;
+
+        const auto r1 = random.nextFloat();
+        const auto r2 = random.nextFloat();
+
+        wobblePhase1 = (r1 * 0.1f + wobbleRate1) * phaseIncrement + wobblePhase1;
+        wobblePhase2 = (r2 * 0.5f + wobbleRate2) * phaseIncrement + wobblePhase2;
+
+        if (wobblePhase1 >= twoPi)
+            wobblePhase1 -= twoPi;
+
+        if (wobblePhase2 >= twoPi)
+            wobblePhase2 -= twoPi;
+
+        mod[n] = (sinf (wobblePhase2) * depth2 + 1.0f) * (sinf (wobblePhase1) * depth1 + 1.0f);
+
+        auto take = false;
+
+        if (holds)
+        {
+            take = holdCounter >= holdLength;
+            holdCounter = take ? 1 : holdCounter + 1;
+        }
+
+        takes[n] = take;
+
+        if (noise > 0.0f)
+            for (int c = 0; c < numChannels; ++c)
+                piece.noiseDraws[(size_t) c][(size_t) n] = random.nextFloat();
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* const samples = channels[c] + start;
+        const auto* const draws = piece.noiseDraws[(size_t) c].data();
+
+        for (int n = 0; n < length; ++n)
+            samples[n] = asymmetricSaturate (mod[n] * samples[n] * drive, e[n] * 0.2f) / drive;
+
+        if (holds)
+        {
+            auto held = heldSample[(size_t) c];
+
+            for (int n = 0; n < length; ++n)
+            {
+                if (takes[n])
+                    held = samples[n];
+
+                samples[n] = held;
+            }
+
+            heldSample[(size_t) c] = held;
+        }
+
+        // Quantised through an array, for the same reason as the soft clip below.
+        if (quantises)
+        {
+            auto* const quantised = piece.quantised.data();
+
+            for (int n = 0; n < length; ++n)
+                quantised[n] = quantise (samples[n], steps);
+
+            for (int n = 0; n < length; ++n)
+                samples[n] = e[n] > 0.1f ? quantised[n] : samples[n];
+        }
+
+        if (noise > 0.0f)
+        {
+            for (int n = 0; n < length; ++n)
+            {
+                const auto r = draws[n];
+                samples[n] = samples[n] + (r + r - 1.0f) * noise;
+            }
+        }
+
+        // The soft clip goes through its own array: computed in the loop that
+        // chooses, it would be branched around, and that loop would not vectorise.
+        if (softClips)
+        {
+            auto* const clipped = piece.softClipped.data();
+
+            for (int n = 0; n < length; ++n)
+                clipped[n] = BitExactMaths::tanh (samples[n] * 1.4f) / 1.4f;
+
+            for (int n = 0; n < length; ++n)
+                samples[n] = e[n] > 0.4f ? clipped[n] : samples[n];
+        }
+
+        for (int n = 0; n < length; ++n)
+            samples[n] = asymmetricSaturate (samples[n], 0.4f);
     }
 }
 
@@ -84,60 +196,9 @@ void LoFiProcessor::process (juce::AudioBuffer<float>& buffer, float targetAmoun
     const auto numSamples = buffer.getNumSamples();
     auto* const* channels = buffer.getArrayOfWritePointers();
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const auto e = amount.getNextValue();
-
-        const auto r1 = random.nextFloat();
-        const auto r2 = random.nextFloat();
-
-        wobblePhase1 = (r1 * 0.1f + wobbleRate1) * phaseIncrement + wobblePhase1;
-        wobblePhase2 = (r2 * 0.5f + wobbleRate2) * phaseIncrement + wobblePhase2;
-
-        if (wobblePhase1 >= twoPi)
-            wobblePhase1 -= twoPi;
-
-        if (wobblePhase2 >= twoPi)
-            wobblePhase2 -= twoPi;
-
-        const auto mod = (sinf (wobblePhase2) * depth2 + 1.0f) * (sinf (wobblePhase1) * depth1 + 1.0f);
-
-        auto take = false;
-
-        if (holds)
-        {
-            take = holdCounter >= holdLength;
-            holdCounter = take ? 1 : holdCounter + 1;
-        }
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto& sample = channels[c][n];
-            auto y = asymmetricSaturate (mod * sample * drive, e * 0.2f) / drive;
-
-            if (holds)
-            {
-                if (take)
-                    heldSample[(size_t) c] = y;
-
-                y = heldSample[(size_t) c];
-            }
-
-            if (e > 0.1f)
-                y = quantise (y, steps);
-
-            if (noise > 0.0f)
-            {
-                const auto r = random.nextFloat();
-                y = y + (r + r - 1.0f) * noise;
-            }
-
-            if (e > 0.4f)
-                y = tanhf (y * 1.4f) / 1.4f;
-
-            sample = asymmetricSaturate (y, 0.4f);
-        }
-    }
+    for (int start = 0; start < numSamples; start += pieceLength)
+        processPiece (channels, numChannels, start, juce::jmin (pieceLength, numSamples - start),
+                      depth1, depth2, drive, steps, noise, holds, holdLength, phaseIncrement);
 
     juce::dsp::AudioBlock<float> block (channels, (size_t) numChannels, (size_t) numSamples);
     const juce::dsp::ProcessContextReplacing<float> context (block);
@@ -154,13 +215,11 @@ float LoFiProcessor::asymmetricSaturate (float x, float drive) noexcept
     const auto v = (drive + 1.0f) * x;
 
     // The negative half clips harder than the positive one, so loud signals come out lopsided.
-    if (v >= 0.0f)
-        return tanhf (0.7f * v) / 0.7f;
-
-    return tanhf (0.9f * v) / 0.9f;
+    const auto scale = v >= 0.0f ? 0.7f : 0.9f;
+    return BitExactMaths::tanh (scale * v) / scale;
 }
 
 float LoFiProcessor::quantise (float x, float steps) noexcept
 {
-    return roundf (x * steps) / steps;
+    return BitExactMaths::roundHalfAwayFromZero (x * steps) / steps;
 }

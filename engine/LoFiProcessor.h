@@ -46,5 +46,26 @@ private:
 
     double sampleRate = 44100.0;
 
+    // The per-sample stage runs in passes over pieces of at most this many
+    // samples, so that the saturations vectorise; longer blocks take several pieces.
+    static constexpr int pieceLength = 256;
+
+    // What the sequential pass hands to the per-channel passes.
+    struct Piece
+    {
+        std::array<float, pieceLength> smoothedAmount;
+        std::array<float, pieceLength> modulation;
+        std::array<bool, pieceLength> takes;
+        std::array<std::array<float, pieceLength>, 2> noiseDraws;
+        std::array<float, pieceLength> quantised;
+        std::array<float, pieceLength> softClipped;
+    };
+
+    Piece piece {};
+
+    void processPiece (float* const* channels, int numChannels, int start, int length,
+                       float depth1, float depth2, float drive, float steps, float noise,
+                       bool holds, int holdLength, float phaseIncrement) noexcept;
+
     friend class CorvaneProcessorInspector;
 };
