@@ -61,21 +61,23 @@ namespace
 
         const auto runOurs = [&] { bench::processInBlocks (oneSecond, block, blockSize, [&] (auto& b) { instance.process (b); }); };
 
-        const auto runBare = [&]
+        const auto processBare = [&] (juce::AudioBuffer<float>& b)
         {
             juce::ScopedNoDenormals noDenormals;
-
-            bench::processInBlocks (oneSecond, block, blockSize, [&] (auto& b)
-            {
-                juce::dsp::AudioBlock<float> audioBlock (b);
-                bare.process (juce::dsp::ProcessContextReplacing<float> (audioBlock));
-            });
+            juce::dsp::AudioBlock<float> audioBlock (b);
+            bare.process (juce::dsp::ProcessContextReplacing<float> (audioBlock));
         };
 
-        runOurs();
+        const auto runBare = [&] { bench::processInBlocks (oneSecond, block, blockSize, processBare); };
 
-        if (hasBare)
-            runBare();
+        // A fifth of a second through each first, past the caches' first fill.
+        {
+            const juce::AudioBuffer<float> warmUp (const_cast<float* const*> (oneSecond.getArrayOfReadPointers()), 2, (int) (0.2 * sampleRate));
+            bench::processInBlocks (warmUp, block, blockSize, [&] (auto& b) { instance.process (b); });
+
+            if (hasBare)
+                bench::processInBlocks (warmUp, block, blockSize, [&] (auto& b) { processBare (b); });
+        }
 
         double oursSeconds = 0.0, bareSeconds = 0.0;
 
