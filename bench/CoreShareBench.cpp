@@ -59,7 +59,8 @@ namespace
             bare.prepare ({ sampleRate, (juce::uint32) juce::jmax (preparedBlockSize, blockSize), 2 });
         }
 
-        const auto runOurs = [&] { bench::processInBlocks (oneSecond, block, blockSize, [&] (auto& b) { instance.process (b); }); };
+        const auto processOurs = [&] (juce::AudioBuffer<float>& b) { instance.process (b); };
+        const auto runOurs = [&] { bench::processInBlocks (oneSecond, block, blockSize, processOurs); };
 
         const auto processBare = [&] (juce::AudioBuffer<float>& b)
         {
@@ -71,13 +72,11 @@ namespace
         const auto runBare = [&] { bench::processInBlocks (oneSecond, block, blockSize, processBare); };
 
         // A fifth of a second through each first, past the caches' first fill.
-        {
-            const juce::AudioBuffer<float> warmUp (const_cast<float* const*> (oneSecond.getArrayOfReadPointers()), 2, (int) (0.2 * sampleRate));
-            bench::processInBlocks (warmUp, block, blockSize, [&] (auto& b) { instance.process (b); });
+        const auto warmUp = bench::makeNoise (2, (int) (0.2 * sampleRate), 2);
+        bench::processInBlocks (warmUp, block, blockSize, processOurs);
 
-            if (hasBare)
-                bench::processInBlocks (warmUp, block, blockSize, [&] (auto& b) { processBare (b); });
-        }
+        if (hasBare)
+            bench::processInBlocks (warmUp, block, blockSize, processBare);
 
         double oursSeconds = 0.0, bareSeconds = 0.0;
 
