@@ -35,36 +35,43 @@ void BenchInstance::processSilence (int numSamples, int blockSize)
     }
 }
 
+int BenchInstance::getCurrentResponseSize()
+{
+    return CorvaneProcessorInspector (getProcessor()).convolution().getCurrentIRSize();
+}
+
+bool BenchInstance::waitForNewResponse (int sizeBefore, int blockSize)
+{
+    // The block that takes the request hands the response over; the background
+    // thread then builds it, and a later block installs it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (getCurrentResponseSize() == sizeBefore)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        processSilence (blockSize, blockSize);
+    }
+
+    processSilence ((int) (0.06 * sampleRate), blockSize);
+    return true;
+}
+
 bool BenchInstance::selectAndSettle (int style, float lofiPercent, int blockSize)
 {
-    CorvaneProcessorInspector inspector (getProcessor());
-    const auto sizeBefore = inspector.convolution().getCurrentIRSize();
+    const auto sizeBefore = getCurrentResponseSize();
 
     setPlainValue (styleParamId, (float) style);
     setPlainValue (lofiParamId, lofiPercent);
+    processSilence (blockSize, blockSize);
 
-    if (! bench::isEqualiserStyle (style))
-    {
-        // The first block takes the request; the background thread then builds
-        // the response, which a later block installs.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    if (! bench::isEqualiserStyle (style) && ! waitForNewResponse (sizeBefore, blockSize))
+        return false;
 
-        for (;;)
-        {
-            processSilence (blockSize, blockSize);
-
-            if (inspector.convolution().getCurrentIRSize() != sizeBefore)
-                break;
-
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    }
-
-    // The convolver's crossfade and every ramp last 50 ms.
-    processSilence ((int) (0.12 * sampleRate), blockSize);
+    // Every ramp lasts 50 ms.
+    processSilence ((int) (0.06 * sampleRate), blockSize);
 
     // The old response is freed on the background thread.
     std::this_thread::sleep_for (std::chrono::milliseconds (20));

@@ -23,6 +23,13 @@ public:
     // not arrive within seconds.
     bool selectAndSettle (int style, float lofiPercent, int blockSize);
 
+    // Processes silent blocks of blockSize until the convolver holds a response
+    // of another size than sizeBefore (every style's response has its own
+    // length) and its 50 ms crossfade is over. False if none came within seconds.
+    bool waitForNewResponse (int sizeBefore, int blockSize);
+
+    int getCurrentResponseSize();
+
     void process (juce::AudioBuffer<float>& block) { host.process (block); }
 
     CorvaneAudioProcessor& getProcessor();

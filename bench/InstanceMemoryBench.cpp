@@ -14,6 +14,13 @@ namespace
     {
         std::int64_t held = 0;
 
+        // A first instance fills what the process keeps for every later one (the
+        // transform library's plans, the framework's caches); the second counts.
+        {
+            BenchInstance first (sampleRate, preparedBlockSize);
+            first.selectAndSettle (style, 0.0f, 512);
+        }
+
         for (auto _ : state)
         {
             const auto before = LiveHeap::bytes();
@@ -31,6 +38,10 @@ namespace
                 state.SetLabel (instance.getProcessor().getStyleName (style).toStdString());
             }
         }
+
+        // Less than nothing: some allocation function frees what it was not seen to allocate.
+        if (held < 0)
+            state.SkipWithError ("an allocation function is not counted");
 
         state.counters["bytes"] = (double) held;
     }

@@ -26,14 +26,15 @@ namespace
 
 std::int64_t LiveHeap::bytes() noexcept { return liveBytes.load (std::memory_order_relaxed); }
 
-// The benchmark program is linked with --wrap for these, so that the
-// framework's own heap blocks (which bypass operator new) are counted too;
-// OperatorNewThroughMalloc.cpp sends operator new to malloc.
+// The benchmark program is linked with --wrap for these, so that the heap
+// blocks of the framework and of the transform library (which bypass operator
+// new) are counted too; OperatorNewThroughMalloc.cpp sends operator new to malloc.
 extern "C"
 {
     void* __wrap_malloc (std::size_t size) { return counted (__real_malloc (size)); }
     void* __wrap_calloc (std::size_t n, std::size_t size) { return counted (__real_calloc (n, size)); }
     void* __wrap_aligned_alloc (std::size_t align, std::size_t size) { return counted (__real_aligned_alloc (align, size)); }
+    void* __wrap_memalign (std::size_t align, std::size_t size) { return counted (__real_memalign (align, size)); }
     void __wrap_free (void* p) { uncount (p); __real_free (p); }
 
     void* __wrap_realloc (void* p, std::size_t size)

@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <thread>
 
 // The one block that takes a style request: decoding the style's response,
 // resampling it to the rate and handing it to the convolver, as a 128-sample
@@ -36,22 +35,29 @@ namespace
         for (auto _ : state)
         {
             state.PauseTiming();
+            auto sizeBefore = instance.getCurrentResponseSize();
             instance.setPlainValue (styleParamId, (float) style);
             block.makeCopyOf (noise, true);
             state.ResumeTiming();
 
             instance.process (block);
 
+            // Each request is taken with the background thread idle and the
+            // previous crossfade over, as between two requests a user makes.
             state.PauseTiming();
             benchmark::DoNotOptimize (block.getReadPointer (0));
-            instance.setPlainValue (styleParamId, (float) other);
-            block.makeCopyOf (noise, true);
-            instance.process (block);
+            auto settled = instance.waitForNewResponse (sizeBefore, blockSize);
 
-            // Leaves the background thread time to build both responses, as
-            // between two requests a user makes.
-            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            sizeBefore = instance.getCurrentResponseSize();
+            instance.setPlainValue (styleParamId, (float) other);
+            settled = settled && instance.waitForNewResponse (sizeBefore, blockSize);
             state.ResumeTiming();
+
+            if (! settled)
+            {
+                state.SkipWithError ("a style's response was not built in time");
+                return;
+            }
         }
     }
 
@@ -67,7 +73,7 @@ namespace
                             + "/style:" + std::to_string (style);
 
             benchmark::RegisterBenchmark (name.c_str(), [=] (benchmark::State& state) { measure (state, style); })
-                ->Iterations (40)
+                ->Iterations (20)
                 ->UseRealTime()
                 ->Unit (benchmark::kMicrosecond);
         }

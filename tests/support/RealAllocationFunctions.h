@@ -11,5 +11,6 @@ extern "C"
     void* __real_realloc (void*, std::size_t);
     void* __real_aligned_alloc (std::size_t, std::size_t);
     int __real_posix_memalign (void**, std::size_t, std::size_t);
+    void* __real_memalign (std::size_t, std::size_t);
     void __real_free (void*);
 }
