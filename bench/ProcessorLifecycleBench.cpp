@@ -7,12 +7,12 @@
 
 // Constructing, preparing and destroying a processor, as a host does when it
 // inserts the plug-in on a track and removes it, split into the convolver's
-// share (a bare convolver constructed and destroyed: its loader thread started
-// and stopped) and ours. Times are wall-clock milliseconds.
+// share (a bare convolver going through the same life: its loader thread
+// started and stopped) and ours. Times are wall-clock milliseconds.
 //
 // The loader thread sleeps 10 ms between polls and a destructor waits for the
-// sleep to end, so either destruction takes a random 0 to 10 ms more; the
-// fastest of each, where the sleep ended at once, differ by our share alone.
+// sleep to end, so either destruction may take up to 10 ms more; the fastest
+// of each differ by our share alone.
 namespace
 {
     void measureLifecycle (benchmark::State& state)
@@ -49,15 +49,27 @@ namespace
             fastestDestroy = std::min (fastestDestroy, t3 - t2);
             state.SetIterationTime ((t1 - t0) + (t3 - t2));
 
+            // The convolver's own life inside ours: constructed holding silence,
+            // prepared, reset and destroyed, so that its loader thread is at the
+            // same point of its polling when it is stopped.
             t0 = bench::wallSeconds();
             auto convolver = std::make_unique<juce::dsp::Convolution>();
+            juce::AudioBuffer<float> silence (2, 64);
+            silence.clear();
+            convolver->loadImpulseResponse (std::move (silence), 44100.0, juce::dsp::Convolution::Stereo::yes,
+                                            juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
             t1 = bench::wallSeconds();
-            convolver.reset();
+
+            convolver->prepare ({ sampleRate, (juce::uint32) preparedBlockSize, 2 });
             t2 = bench::wallSeconds();
 
+            convolver->reset();
+            convolver.reset();
+            const auto t3Convolver = bench::wallSeconds();
+
             convolverConstruct += t1 - t0;
-            convolverDestroy += t2 - t1;
-            fastestConvolverDestroy = std::min (fastestConvolverDestroy, t2 - t1);
+            convolverDestroy += t3Convolver - t2;
+            fastestConvolverDestroy = std::min (fastestConvolverDestroy, t3Convolver - t2);
         }
 
         const auto meanMs = [&] (double seconds) { return 1000.0 * seconds / (double) state.iterations(); };

@@ -199,8 +199,9 @@ def lifecycle_table(results):
         f"| of which a bare convolver's destruction | {life['convolver_destroy_ms']:.3f} |",
         f"| ours: construct and destroy without the convolver's share | {life['ours_construct_destroy_ms']:.3f} |",
         "",
-        "A convolver's loader thread sleeps 10 ms between polls and its destruction waits for the sleep "
-        "to end; our share takes the fastest destructions of each, where it ended at once.",
+        "The bare convolver goes through the same life as ours (constructed holding silence, prepared, "
+        "reset, destroyed). Its loader thread sleeps 10 ms between polls and its destruction waits for the "
+        "sleep to end; our share takes the fastest destruction of each.",
         "",
     ]
 
