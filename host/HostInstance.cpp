@@ -32,6 +32,11 @@ juce::uint32 HostInstance::controlsChunkId() { return makeChunkId ('e', 'l', 'c'
 
 bool HostInstance::initialise (const juce::AudioChannelSet& channels, double newSampleRate, int newMaximumBlockSize)
 {
+    return initialiseAtBlockSize (channels, newSampleRate, juce::jmax (1024, newMaximumBlockSize));
+}
+
+bool HostInstance::initialiseAtBlockSize (const juce::AudioChannelSet& channels, double newSampleRate, int blockSize)
+{
     if (initialised)
         uninitialise();
 
@@ -43,7 +48,7 @@ bool HostInstance::initialise (const juce::AudioChannelSet& channels, double new
         return false;
 
     maximumBlockSize = 0;
-    lastBlockSize = juce::jmax (1024, newMaximumBlockSize);
+    lastBlockSize = blockSize;
     prepare (newSampleRate, lastBlockSize);
     initialised = true;
     return true;

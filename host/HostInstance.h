@@ -21,6 +21,10 @@ public:
     // false, leaving the instance uninitialised, when the layout is refused.
     bool initialise (const juce::AudioChannelSet& channels, double sampleRate, int maximumBlockSize = 1024);
 
+    // As initialise, but prepares at exactly the block size given, as a host
+    // that promises blocks smaller than 1024 does.
+    bool initialiseAtBlockSize (const juce::AudioChannelSet& channels, double sampleRate, int blockSize);
+
     // A change of layout, rate or block size while running: release, then
     // initialise again.
     bool reconfigure (const juce::AudioChannelSet& channels, double sampleRate, int maximumBlockSize = 1024);

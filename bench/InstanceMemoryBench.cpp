@@ -1,0 +1,67 @@
+#include "BenchInstance.h"
+#include "LiveHeap.h"
+
+#include <benchmark/benchmark.h>
+
+// The heap one stereo instance holds once constructed, prepared as the host
+// prepares it, set to a style whose response is built and settled: "bytes",
+// for each kind of style and rate.
+namespace
+{
+    constexpr int preparedBlockSize = 1024;
+
+    void measure (benchmark::State& state, double sampleRate, int style)
+    {
+        std::int64_t held = 0;
+
+        // A first instance fills what the process keeps for every later one (the
+        // transform library's plans, the framework's caches); the second counts.
+        {
+            BenchInstance first (sampleRate, preparedBlockSize);
+            first.selectAndSettle (style, 0.0f, 512);
+        }
+
+        for (auto _ : state)
+        {
+            const auto before = LiveHeap::bytes();
+
+            {
+                BenchInstance instance (sampleRate, preparedBlockSize);
+
+                if (! instance.selectAndSettle (style, 0.0f, 512))
+                {
+                    state.SkipWithError ("the style's response was not built in time");
+                    return;
+                }
+
+                held = LiveHeap::bytes() - before;
+                state.SetLabel (instance.getProcessor().getStyleName (style).toStdString());
+            }
+        }
+
+        // Less than nothing: some allocation function frees what it was not seen to allocate.
+        if (held < 0)
+            state.SkipWithError ("an allocation function is not counted");
+
+        state.counters["bytes"] = (double) held;
+    }
+
+    [[maybe_unused]] const bool registered = []
+    {
+        for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            // One style of each kind: an equaliser, a phone, a booth.
+            for (const auto style : { 0, 7, 15 })
+            {
+                const auto name = "Memory/rate:" + std::to_string ((int) rate) + "/prepared:" + std::to_string (preparedBlockSize)
+                                + "/kind:" + bench::styleKind (style) + "/style:" + std::to_string (style);
+
+                benchmark::RegisterBenchmark (name.c_str(), [=] (benchmark::State& state) { measure (state, rate, style); })
+                    ->Iterations (1)
+                    ->Unit (benchmark::kMillisecond);
+            }
+        }
+
+        return true;
+    }();
+}

@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""The README's benchmark results: the right rows behind each goal, the right verdicts."""
+
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import bench_results  # noqa: E402
+
+NAMES = {0: "Classic 1", 2: "Classic 3", 7: "iPhone 12", 9: "iPhone 13 Pro", 14: "Phone Booth A"}
+KINDS = {0: "equaliser", 2: "response", 7: "phone", 9: "phone", 14: "booth"}
+
+
+def core(rate, block, prepared, style, pct, bare=None, lofi=False):
+    kind = "lofi" if lofi else KINDS[style]
+    row = {"name": f"CoreShare/rate:{rate}/block:{block}/prepared:{prepared}/kind:{kind}/style:{style}/iterations:3",
+           "run_type": "iteration", "label": NAMES[style] + (" + lo-fi 100 %" if lofi else ""),
+           "real_time": 1.0, "cpu_time": 1.0, "time_unit": "ms", "pct_core": pct}
+    if bare is not None:
+        row.update(bare_pct_core=bare, over_bare=pct / bare)
+    return row
+
+
+def request(style, real_us):
+    return {"name": f"StyleRequest/rate:48000/block:128/prepared:1024/kind:{KINDS[style]}/style:{style}"
+                    "/iterations:40/real_time",
+            "run_type": "iteration", "label": NAMES[style], "real_time": real_us, "cpu_time": real_us / 2,
+            "time_unit": "us"}
+
+
+def lifecycle(ours_ms):
+    return {"name": "Lifecycle/rate:48000/prepared:1024/iterations:100/manual_time", "run_type": "iteration",
+            "real_time": 1.0, "cpu_time": 1.0, "time_unit": "ms", "construct_ms": 0.2, "prepare_ms": 0.5,
+            "destroy_ms": 5.0, "convolver_construct_ms": 0.1, "convolver_destroy_ms": 4.0,
+            "ours_construct_destroy_ms": ours_ms}
+
+
+def verdicts(rows):
+    """figure -> (measured cell, result) of the goal table."""
+    results = bench_results.Results({"context": {"num_cpus": 8}, "benchmarks": rows})
+    table = {}
+    for line in bench_results.goal_table(results)[2:]:
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        table[cells[0]] = (cells[2], cells[3])
+    return table
+
+
+class GoalRows(unittest.TestCase):
+    def test_each_goal_takes_the_worst_row_it_covers(self):
+        rows = [
+            core(48000, 64, 64, 7, 0.80, bare=0.7), core(48000, 64, 64, 9, 0.95, bare=0.9),
+            # Outside the goal: another rate, another block size, another kind.
+            core(44100, 64, 64, 7, 5.0, bare=5.0), core(48000, 128, 128, 7, 3.0, bare=3.0),
+            core(48000, 64, 64, 14, 9.0, bare=9.0),
+            core(48000, 64, 1024, 7, 1.5, bare=1.5), core(48000, 64, 1024, 14, 3.5, bare=3.5),
+            core(48000, 512, 512, 7, 0.30, bare=0.3), core(48000, 512, 1024, 9, 0.35, bare=0.35),
+            core(48000, 512, 512, 2, 0.33, bare=0.25), core(48000, 512, 1024, 14, 0.9, bare=0.9),
+        ]
+        table = verdicts(rows)
+        cases = [
+            ("phone and tablet styles, blocks of 64 prepared at 64", "0.95 %", "iPhone 13 Pro, blocks of 64)"),
+            ("phone and tablet styles, blocks of 64 prepared at 1024", "1.50 %", "iPhone 12, blocks of 64, prepared at 1024)"),
+            ("phone and tablet styles, blocks of 512", "0.35 %", "iPhone 13 Pro, blocks of 512, prepared at 1024)"),
+            ("phone booths, blocks of 64 prepared at 1024", "3.50 %", "Phone Booth A"),
+            ("phone booths, blocks of 512", "0.90 %", "Phone Booth A"),
+            # Every response style counts for the ratio, Classic 3 included.
+            ("our chain over the bare convolver, blocks of 512", "1.32 ×", "Classic 3"),
+        ]
+        for figure, value, place in cases:
+            with self.subTest(figure=figure):
+                measured, _ = table[figure]
+                self.assertTrue(measured.startswith(value), measured)
+                self.assertIn(place, measured)
+
+    def test_lofi_extra_is_over_classic_1_at_the_same_preparation(self):
+        cases = [
+            # (Classic 1 at 512, Classic 1 at 1024, lo-fi at 512, lo-fi at 1024, expected cell, result)
+            (0.50, 0.50, 0.90, 0.90, "0.40 %", "pass"),
+            (0.30, 0.50, 0.90, 0.90, "0.60 %", "fail"),
+            # The prepared-at-1024 row costs more with or without lo-fi: no extra of its own.
+            (0.20, 2.00, 0.60, 2.30, "0.40 %", "pass"),
+        ]
+        for plain512, plain1024, lofi512, lofi1024, cell, result in cases:
+            with self.subTest(cell=cell, plain1024=plain1024):
+                table = verdicts([core(48000, 512, 512, 0, plain512), core(48000, 512, 1024, 0, plain1024),
+                                  core(48000, 512, 512, 0, lofi512, lofi=True),
+                                  core(48000, 512, 1024, 0, lofi1024, lofi=True)])
+                measured, verdict = table["lo-fi at 100 % extra, blocks of 512"]
+                self.assertTrue(measured.startswith(cell), measured)
+                self.assertEqual(verdict, result)
+
+
+class Verdicts(unittest.TestCase):
+    def test_limits_are_inclusive_or_strict_as_the_goal_says(self):
+        cases = [
+            ("equaliser styles, blocks of 512", [core(48000, 512, 512, 0, 0.30)], "pass"),
+            ("equaliser styles, blocks of 512", [core(48000, 512, 512, 0, 0.31)], "fail"),
+            ("the block that takes a style request", [request(7, 999.0)], "pass"),
+            ("the block that takes a style request", [request(7, 1000.0)], "fail"),
+            ("the block that takes a style request", [request(7, 200.0), request(14, 1200.0)], "fail"),
+            ("constructing and destroying a processor, our share", [lifecycle(1.9)], "pass"),
+            ("constructing and destroying a processor, our share", [lifecycle(2.0)], "fail"),
+        ]
+        for figure, rows, expected in cases:
+            with self.subTest(figure=figure, rows=rows):
+                self.assertEqual(verdicts(rows)[figure][1], expected)
+
+    def test_a_goal_without_rows_fails_as_not_measured(self):
+        table = verdicts([core(48000, 512, 512, 0, 0.1)])
+        self.assertEqual(table["phone booths, blocks of 512"], ("not measured", "fail"))
+        self.assertEqual(table["constructing and destroying a processor, our share"], ("not measured", "fail"))
+
+    def test_a_failed_row_counts_for_nothing_and_is_named(self):
+        broken = dict(core(48000, 512, 512, 14, 0.1, bare=0.1), error_occurred=True)
+        results = bench_results.Results({"benchmarks": [broken]})
+        self.assertEqual(results.core_rows, [])
+        self.assertIn(broken["name"], bench_results.section(results))
+
+
+class ReadmeRewrite(unittest.TestCase):
+    def run_generator(self, readme_text, rows):
+        with tempfile.TemporaryDirectory() as folder:
+            results_path = os.path.join(folder, "results.json")
+            readme_path = os.path.join(folder, "README.md")
+            with open(results_path, "w", encoding="utf-8") as f:
+                json.dump({"context": {"num_cpus": 8, "date": "2026-12-12T17:20:00+00:00", "cpu_model": "Test CPU"},
+                           "benchmarks": rows}, f)
+            with open(readme_path, "w", encoding="utf-8") as f:
+                f.write(readme_text)
+            status = bench_results.main(["bench_results.py", results_path, readme_path])
+            with open(readme_path, encoding="utf-8") as f:
+                return status, f.read()
+
+    def test_only_the_marked_section_changes(self):
+        before = "# Title\n\nintro\n"
+        after = "\n## Next\n\ntext\n"
+        readme = before + bench_results.BEGIN_MARKER + "\nold figures\n" + bench_results.END_MARKER + after
+        status, text = self.run_generator(readme, [core(48000, 512, 512, 0, 0.25)])
+        self.assertEqual(status, 0)
+        self.assertTrue(text.startswith(before + bench_results.BEGIN_MARKER))
+        self.assertTrue(text.endswith(bench_results.END_MARKER + after))
+        self.assertNotIn("old figures", text)
+        self.assertIn("2026-12-12 17:20 on Test CPU (8 cores)", text)
+        self.assertIn("| Classic 1 | 0.25 |", text)
+
+    def test_a_readme_without_markers_is_left_alone(self):
+        status, text = self.run_generator("# Title\n", [])
+        self.assertEqual(status, 1)
+        self.assertEqual(text, "# Title\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
