@@ -3,6 +3,7 @@
 #include "StyleMakeupGains.h"
 #include "CorvaneAudioProcessorEditor.h"
 #include "StateDocument.h"
+#include "TransformScratch.h"
 
 namespace
 {
@@ -397,6 +398,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         // plain wet copy. It takes the block in pieces no longer than it was
         // prepared for, even when the block itself is longer than promised.
         const juce::dsp::AudioBlock<float> wetBlock (w, (size_t) juce::jmin (numChannels, 2), 0, (size_t) numSamples);
+        const TransformScratch::AudioThreadScope transformsOnTheAudioThread;
 
         for (int start = 0; start < numSamples; start += convolverPieceSize)
         {

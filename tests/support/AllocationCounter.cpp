@@ -23,6 +23,7 @@ extern "C"
     void* __wrap_realloc (void* p, std::size_t size) { countAllocation(); return __real_realloc (p, size); }
     void* __wrap_aligned_alloc (std::size_t align, std::size_t size) { countAllocation(); return __real_aligned_alloc (align, size); }
     int __wrap_posix_memalign (void** p, std::size_t align, std::size_t size) { countAllocation(); return __real_posix_memalign (p, align, size); }
+    void* __wrap_memalign (std::size_t align, std::size_t size) { countAllocation(); return __real_memalign (align, size); }
 }
 
 AllocationCounter::AllocationCounter() : startCount (allocationsOnThisThread) { ++activeCounters; }
