@@ -17,6 +17,9 @@ namespace
     constexpr int blockSizes[] { 32, 64, 128, 512, 2048 };
     constexpr int hostPreparedBlockSize = 1024;
     constexpr int secondsPerRow = 3;
+    // The goals are set at 48 kHz: longer rows there, for steadier figures.
+    constexpr double goalRate = 48000.0;
+    constexpr int secondsPerGoalRow = 10;
     constexpr int lofiRow = -1;
 
     void measure (benchmark::State& state, double sampleRate, int blockSize, int preparedBlockSize, int styleRow)
@@ -133,7 +136,7 @@ namespace
                     {
                         benchmark::RegisterBenchmark (rowName (rate, blockSize, prepared, styleRow).c_str(),
                                                       [=] (benchmark::State& state) { measure (state, rate, blockSize, prepared, styleRow); })
-                            ->Iterations (secondsPerRow)
+                            ->Iterations (rate == goalRate ? secondsPerGoalRow : secondsPerRow)
                             ->Unit (benchmark::kMillisecond);
                     }
                 }
