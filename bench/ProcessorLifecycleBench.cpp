@@ -1,9 +1,8 @@
 #include "BenchInstance.h"
+#include "CorvaneProcessorInspector.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <limits>
 
 // Constructing, preparing and destroying a processor, as a host does when it
 // inserts the plug-in on a track and removes it, split into the convolver's
@@ -11,8 +10,9 @@
 // started and stopped) and ours. Times are wall-clock milliseconds.
 //
 // The loader thread sleeps 10 ms between polls and a destructor waits for the
-// sleep to end, so either destruction may take up to 10 ms more; the fastest
-// of each differ by our share alone.
+// sleep to end, so the bare convolver is destroyed as long after its
+// construction as the processor was: both wait for the same rest of the sleep,
+// and the difference is our share.
 namespace
 {
     void measureLifecycle (benchmark::State& state)
@@ -21,8 +21,6 @@ namespace
         constexpr int preparedBlockSize = 1024;
 
         double construct = 0.0, prepare = 0.0, destroy = 0.0, convolverConstruct = 0.0, convolverDestroy = 0.0;
-        auto fastestDestroy = std::numeric_limits<double>::max();
-        auto fastestConvolverDestroy = std::numeric_limits<double>::max();
 
         juce::AudioProcessor::BusesLayout stereo;
         stereo.inputBuses.add (juce::AudioChannelSet::stereo());
@@ -43,24 +41,28 @@ namespace
             processor.reset();
             auto t3 = bench::wallSeconds();
 
+            const auto processorPrepare = t2 - t1;
             construct += t1 - t0;
             prepare += t2 - t1;
             destroy += t3 - t2;
-            fastestDestroy = std::min (fastestDestroy, t3 - t2);
             state.SetIterationTime ((t1 - t0) + (t3 - t2));
 
-            // The convolver's own life inside ours: constructed holding silence,
-            // prepared, reset and destroyed, so that its loader thread is at the
-            // same point of its polling when it is stopped.
+            // The convolver's own life inside ours: constructed and prepared as the
+            // processor sets it up, holding silence, reset and destroyed, so that
+            // its loader thread is at the same point of its polling when it is stopped.
             t0 = bench::wallSeconds();
-            auto convolver = std::make_unique<juce::dsp::Convolution>();
+            auto convolver = std::make_unique<juce::dsp::Convolution> (
+                juce::dsp::Convolution::NonUniform { CorvaneProcessorInspector::convolverHeadSize });
             juce::AudioBuffer<float> silence (2, 64);
             silence.clear();
             convolver->loadImpulseResponse (std::move (silence), 44100.0, juce::dsp::Convolution::Stereo::yes,
                                             juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
             t1 = bench::wallSeconds();
 
-            convolver->prepare ({ sampleRate, (juce::uint32) preparedBlockSize, 2 });
+            convolver->prepare ({ sampleRate, (juce::uint32) juce::jmin (preparedBlockSize, CorvaneProcessorInspector::convolverBlockSize), 2 });
+
+            // As long between construction and destruction as the processor had.
+            while (bench::wallSeconds() < t1 + processorPrepare) {}
             t2 = bench::wallSeconds();
 
             convolver->reset();
@@ -69,7 +71,6 @@ namespace
 
             convolverConstruct += t1 - t0;
             convolverDestroy += t3Convolver - t2;
-            fastestConvolverDestroy = std::min (fastestConvolverDestroy, t3Convolver - t2);
         }
 
         const auto meanMs = [&] (double seconds) { return 1000.0 * seconds / (double) state.iterations(); };
@@ -79,8 +80,7 @@ namespace
         state.counters["destroy_ms"] = meanMs (destroy);
         state.counters["convolver_construct_ms"] = meanMs (convolverConstruct);
         state.counters["convolver_destroy_ms"] = meanMs (convolverDestroy);
-        state.counters["ours_construct_destroy_ms"] = meanMs (construct - convolverConstruct)
-                                                    + 1000.0 * (fastestDestroy - fastestConvolverDestroy);
+        state.counters["ours_construct_destroy_ms"] = meanMs (construct - convolverConstruct + destroy - convolverDestroy);
     }
 
     [[maybe_unused]] const bool registered =

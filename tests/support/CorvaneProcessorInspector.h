@@ -44,6 +44,11 @@ public:
 
     juce::dsp::Convolution& convolution() { return processor.convolution; }
 
+    // How the processor sets its convolver up: the head partition it is
+    // constructed with and the longest piece it is prepared for.
+    static constexpr int convolverHeadSize = CorvaneAudioProcessor::convolverHeadSize;
+    static constexpr int convolverBlockSize = CorvaneAudioProcessor::convolverBlockSize;
+
     using EqFilter = juce::dsp::IIR::Filter<float>;
 
     // Listed in the order in which the processor is meant to declare them.
