@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 // Constructing, preparing and destroying a processor, as a host does when it
 // inserts the plug-in on a track and removes it, split into the convolver's
 // share (a bare convolver going through the same life: its loader thread
