@@ -199,9 +199,12 @@ def lifecycle_table(results):
         f"| of which a bare convolver's destruction | {life['convolver_destroy_ms']:.3f} |",
         f"| ours: construct and destroy without the convolver's share | {life['ours_construct_destroy_ms']:.3f} |",
         "",
-        "The bare convolver goes through the same life as ours (constructed holding silence, prepared, "
-        "reset, destroyed). Its loader thread sleeps 10 ms between polls and its destruction waits for the "
-        "sleep to end; our share takes the fastest destruction of each.",
+        "The bare convolver goes through the same life as ours (constructed with the processor's head "
+        "partition, holding silence, prepared for its piece size, reset, destroyed). Its loader thread sleeps "
+        "10 ms between polls and its destruction waits for the sleep to end, so it is destroyed as long after "
+        "its construction as the processor was; our share is the difference of the means, and varies by about "
+        "0.2 ms either way from run to run, so a figure near zero, even below it, means the convolver's share "
+        "is all there is to measure.",
         "",
     ]
 
