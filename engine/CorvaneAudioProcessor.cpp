@@ -46,82 +46,36 @@ namespace
     // the compiler vectorises; the results are the same to the bit.
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    template <typename Stage>
+    void applySmoothed (Smoother& smoother, int numChannels, int numSamples, Stage&& stage) noexcept
+    {
+        if (smoother.isSmoothing())
+        {
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const auto value = smoother.getNextValue();
+
+                for (int c = 0; c < numChannels; ++c)
+                    stage (c, n, value);
+            }
+
+            return;
+        }
+
+        const auto value = smoother.getTargetValue();
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int n = 0; n < numSamples; ++n)
+                stage (c, n, value);
+    }
+
     void applyGain (Smoother& gain, float* const* x, int numChannels, int numSamples) noexcept
     {
-        if (gain.isSmoothing())
-        {
-            for (int n = 0; n < numSamples; ++n)
-            {
-                const auto g = gain.getNextValue();
-
-                for (int c = 0; c < numChannels; ++c)
-                    x[c][n] = g * x[c][n];
-            }
-
+        // A steady gain of exactly 1 changes no sample.
+        if (! gain.isSmoothing() && gain.getTargetValue() == 1.0f)
             return;
-        }
 
-        const auto g = gain.getTargetValue();
-
-        if (g != 1.0f)
-            for (int c = 0; c < numChannels; ++c)
-                juce::FloatVectorOperations::multiply (x[c], g, numSamples);
-    }
-
-    // x = (w - x) * strength + x
-    void blendTowardWet (Smoother& strength, const float* const* w, float* const* x, int numChannels, int numSamples) noexcept
-    {
-        if (strength.isSmoothing())
-        {
-            for (int n = 0; n < numSamples; ++n)
-            {
-                const auto s = strength.getNextValue();
-
-                for (int c = 0; c < numChannels; ++c)
-                    x[c][n] = (w[c][n] - x[c][n]) * s + x[c][n];
-            }
-
-            return;
-        }
-
-        const auto s = strength.getTargetValue();
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* xc = x[c];
-            const auto* wc = w[c];
-
-            for (int n = 0; n < numSamples; ++n)
-                xc[n] = (wc[n] - xc[n]) * s + xc[n];
-        }
-    }
-
-    // x = (x - d) * mix + d
-    void blendFromDry (Smoother& mix, const float* const* d, float* const* x, int numChannels, int numSamples) noexcept
-    {
-        if (mix.isSmoothing())
-        {
-            for (int n = 0; n < numSamples; ++n)
-            {
-                const auto m = mix.getNextValue();
-
-                for (int c = 0; c < numChannels; ++c)
-                    x[c][n] = (x[c][n] - d[c][n]) * m + d[c][n];
-            }
-
-            return;
-        }
-
-        const auto m = mix.getTargetValue();
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* xc = x[c];
-            const auto* dc = d[c];
-
-            for (int n = 0; n < numSamples; ++n)
-                xc[n] = (xc[n] - dc[n]) * m + dc[n];
-        }
+        applySmoothed (gain, numChannels, numSamples, [x] (int c, int n, float g) { x[c][n] = g * x[c][n]; });
     }
 
     // One filter over the whole block, then the next: each filter sees the same
@@ -301,50 +255,44 @@ void CorvaneAudioProcessor::updateEqCoefficients()
     lowPass ({ &eq4LowPassLeft, &eq4LowPassRight }, 2110.0f, 0.707f);
 }
 
-float CorvaneAudioProcessor::processEqSample (float sample, int style, int channel) noexcept
+template <typename Function>
+bool CorvaneAudioProcessor::withEqChain (int style, int channel, Function&& function) noexcept
 {
     const auto right = (channel & 1) != 0;
 
     switch (style)
     {
         case 0:
-            return right ? runChain (sample, eq0HighPassRight, eq0Peak1Right, eq0Peak2Right, eq0Peak3Right, eq0LowPassRight)
-                         : runChain (sample, eq0HighPassLeft, eq0Peak1Left, eq0Peak2Left, eq0Peak3Left, eq0LowPassLeft);
+            right ? function (eq0HighPassRight, eq0Peak1Right, eq0Peak2Right, eq0Peak3Right, eq0LowPassRight)
+                  : function (eq0HighPassLeft, eq0Peak1Left, eq0Peak2Left, eq0Peak3Left, eq0LowPassLeft);
+            return true;
         case 1:
-            return right ? runChain (sample, eq1HighPassRight, eq1PeakRight, eq1LowPassRight)
-                         : runChain (sample, eq1HighPassLeft, eq1PeakLeft, eq1LowPassLeft);
+            right ? function (eq1HighPassRight, eq1PeakRight, eq1LowPassRight)
+                  : function (eq1HighPassLeft, eq1PeakLeft, eq1LowPassLeft);
+            return true;
         case 3:
-            return right ? runChain (sample, eq3HighPassRight, eq3PeakRight, eq3LowPassRight)
-                         : runChain (sample, eq3HighPassLeft, eq3PeakLeft, eq3LowPassLeft);
+            right ? function (eq3HighPassRight, eq3PeakRight, eq3LowPassRight)
+                  : function (eq3HighPassLeft, eq3PeakLeft, eq3LowPassLeft);
+            return true;
         case 4:
-            return right ? runChain (sample, eq4HighPassRight, eq4PeakRight, eq4LowPassRight)
-                         : runChain (sample, eq4HighPassLeft, eq4PeakLeft, eq4LowPassLeft);
+            right ? function (eq4HighPassRight, eq4PeakRight, eq4LowPassRight)
+                  : function (eq4HighPassLeft, eq4PeakLeft, eq4LowPassLeft);
+            return true;
         default:
-            return sample;
+            return false;
     }
+}
+
+float CorvaneAudioProcessor::processEqSample (float sample, int style, int channel) noexcept
+{
+    auto output = sample;
+    withEqChain (style, channel, [&] (auto&... stages) { output = runChain (sample, stages...); });
+    return output;
 }
 
 void CorvaneAudioProcessor::processEqBlock (float* samples, int numSamples, int style, int channel) noexcept
 {
-    const auto right = (channel & 1) != 0;
-
-    switch (style)
-    {
-        case 0:
-            return right ? runChainOverBlock (samples, numSamples, eq0HighPassRight, eq0Peak1Right, eq0Peak2Right, eq0Peak3Right, eq0LowPassRight)
-                         : runChainOverBlock (samples, numSamples, eq0HighPassLeft, eq0Peak1Left, eq0Peak2Left, eq0Peak3Left, eq0LowPassLeft);
-        case 1:
-            return right ? runChainOverBlock (samples, numSamples, eq1HighPassRight, eq1PeakRight, eq1LowPassRight)
-                         : runChainOverBlock (samples, numSamples, eq1HighPassLeft, eq1PeakLeft, eq1LowPassLeft);
-        case 3:
-            return right ? runChainOverBlock (samples, numSamples, eq3HighPassRight, eq3PeakRight, eq3LowPassRight)
-                         : runChainOverBlock (samples, numSamples, eq3HighPassLeft, eq3PeakLeft, eq3LowPassLeft);
-        case 4:
-            return right ? runChainOverBlock (samples, numSamples, eq4HighPassRight, eq4PeakRight, eq4LowPassRight)
-                         : runChainOverBlock (samples, numSamples, eq4HighPassLeft, eq4PeakLeft, eq4LowPassLeft);
-        default:
-            return;
-    }
+    withEqChain (style, channel, [=] (auto&... stages) { runChainOverBlock (samples, numSamples, stages...); });
 }
 
 //==============================================================================
@@ -412,7 +360,8 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int c = 0; c < numChannels; ++c)
         juce::FloatVectorOperations::multiply (w[c], makeupGain, numSamples);
 
-    blendTowardWet (strengthSmoothed, w, x, numChannels, numSamples);
+    applySmoothed (strengthSmoothed, numChannels, numSamples,
+                   [x, w] (int c, int n, float s) { x[c][n] = (w[c][n] - x[c][n]) * s + x[c][n]; });
 
     const auto lofiAmount = cachedLofi.load() * 0.01f;
 
@@ -420,7 +369,8 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (lofiAmount > lofiGate)
         loFi.process (buffer, lofiAmount);
 
-    blendFromDry (mixSmoothed, d, x, numChannels, numSamples);
+    applySmoothed (mixSmoothed, numChannels, numSamples,
+                   [x, d] (int c, int n, float m) { x[c][n] = (x[c][n] - d[c][n]) * m + d[c][n]; });
     applyGain (outputGainSmoothed, x, numChannels, numSamples);
 }
 

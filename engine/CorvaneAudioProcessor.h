@@ -128,6 +128,11 @@ private:
     // The chain of processEqSample over a whole channel of a block, one filter at a time.
     void processEqBlock (float* samples, int numSamples, int style, int channel) noexcept;
 
+    // Calls the function with the style's chain of filters for the channel's
+    // side, in processing order; false, without a call, for any other style.
+    template <typename Function>
+    bool withEqChain (int style, int channel, Function&& function) noexcept;
+
     void takeStyleRequest();
     void growScratchBuffers (int numChannels, int numSamples);
 
