@@ -471,7 +471,16 @@ bool CorvaneAudioProcessor::hasEditor() const { return true; }
 int CorvaneAudioProcessor::getNumPrograms() { return 1; }
 int CorvaneAudioProcessor::getCurrentProgram() { return 0; }
 void CorvaneAudioProcessor::setCurrentProgram (int) {}
-const juce::String CorvaneAudioProcessor::getProgramName (int) { return {}; }
+const juce::String CorvaneAudioProcessor::getProgramName (int)
+{
+    // VST3 and LV2 hosts list the one program by its name, and their validators
+    // refuse a nameless one; the AAX description keeps it nameless.
+    if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_LV2)
+        return "Default";
+
+    return {};
+}
+
 void CorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================

@@ -214,15 +214,40 @@ TEST (Identity, FixedOverrides)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getLatencySamples(), 0);
-    EXPECT_EQ (processor.getNumPrograms(), 1);
+}
 
-    for (const auto index : { 0, 5, -1 })
+// One fixed program, named only for the formats whose hosts list it by name.
+TEST (Identity, OneProgramNamedUnderVst3AndLv2Only)
+{
+    using Processor = juce::AudioProcessor;
+
+    const std::pair<Processor::WrapperType, const char*> cases[] = {
+        { Processor::wrapperType_Undefined, "" },
+        { Processor::wrapperType_AAX, "" },
+        { Processor::wrapperType_Standalone, "" },
+        { Processor::wrapperType_VST3, "Default" },
+        { Processor::wrapperType_LV2, "Default" },
+    };
+
+    for (const auto& [wrapperType, name] : cases)
     {
-        EXPECT_EQ (processor.getProgramName (index), juce::String());
-        processor.setCurrentProgram (index);
-        EXPECT_EQ (processor.getCurrentProgram(), 0);
-        processor.changeProgramName (index, "renamed");
-        EXPECT_EQ (processor.getProgramName (index), juce::String());
+        // As a wrapper makes its processor.
+        Processor::setTypeOfNextNewPlugin (wrapperType);
+        CorvaneAudioProcessor processor;
+        Processor::setTypeOfNextNewPlugin (Processor::wrapperType_Undefined);
+        ASSERT_EQ (processor.wrapperType, wrapperType);
+        SCOPED_TRACE (Processor::getWrapperTypeDescription (wrapperType));
+
+        EXPECT_EQ (processor.getNumPrograms(), 1);
+
+        for (const auto index : { 0, 5, -1 })
+        {
+            EXPECT_EQ (processor.getProgramName (index), name);
+            processor.setCurrentProgram (index);
+            EXPECT_EQ (processor.getCurrentProgram(), 0);
+            processor.changeProgramName (index, "renamed");
+            EXPECT_EQ (processor.getProgramName (index), name);
+        }
     }
 }
 
