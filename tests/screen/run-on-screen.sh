@@ -2,6 +2,8 @@
 # Runs a command on a private virtual screen (Xvfb, 800x500, the editor's size)
 # with a light window manager, and stops both afterwards whatever happens.
 # Listing the tests needs no screen.
+#   CORVANE_SCREEN_SIZE     the screen's size, WIDTHxHEIGHT (default 800x500)
+#   CORVANE_SCREEN_TIMEOUT  seconds before the command is stopped (default 100)
 set -u
 
 for arg in "$@"; do
@@ -38,7 +40,7 @@ trap 'exit 130' INT TERM
 startXvfb()
 {
     local number=$1
-    Xvfb ":$number" -screen 0 800x500x24 -nolisten tcp -noreset > "$workDir/xvfb.log" 2>&1 &
+    Xvfb ":$number" -screen 0 "${CORVANE_SCREEN_SIZE:-800x500}x24" -nolisten tcp -noreset > "$workDir/xvfb.log" 2>&1 &
     xvfbPid=$!
 
     for _ in $(seq 100); do
@@ -79,4 +81,4 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 
-timeout --kill-after=5 100 "$@"
+timeout --kill-after=5 "${CORVANE_SCREEN_TIMEOUT:-100}" "$@"
