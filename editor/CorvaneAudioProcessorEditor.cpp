@@ -297,10 +297,13 @@ void CorvaneAudioProcessorEditor::HoverableLabel::textWasEdited()
     const auto text = getText().replace (" %", "").replace (" dB", "").trim();
     auto value = text.getDoubleValue();
 
-    // The number reader turns "nan", "inf" and overflowing exponents into values
-    // the slider cannot settle on; such text counts as text without a number.
-    if (! std::isfinite (value))
+    // "nan" is no number, like text without one. Infinities ("inf", "-inf", an
+    // overflowing exponent) are numbers beyond the range and go to its end, as
+    // the parameters' own text parser takes them.
+    if (std::isnan (value))
         value = 0.0;
+    else if (std::isinf (value))
+        value = value > 0.0 ? slider->getMaximum() : slider->getMinimum();
 
     slider->setValue (value, juce::sendNotificationSync);
 }

@@ -206,6 +206,39 @@ TEST_F (EditorOnScreen, TypingAValueAndReturnSetsTheParameter)
     })) << widgets[1].label->getText();
 }
 
+// Numbers beyond the range, infinite ones too, go to its end; "nan" is no number.
+TEST_F (EditorOnScreen, TypedInfinitiesGoToTheRangesEnds)
+{
+    struct Case
+    {
+        int control;
+        const char* typed;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { 5, "-inf", -24.0f },
+        { 3, "inf", 24.0f },
+        { 4, "1e400", 100.0f },
+        { 2, "-1e400", 0.0f },
+        { 1, "nan", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        startEditing (c.control);
+        run (juce::String ("type --delay 20 -- ") + c.typed);
+        run ("key Return");
+
+        ASSERT_TRUE (pumpMessagesUntil ([this, &c] { return ! widgets[(size_t) c.control].label->isBeingEdited(); }));
+        EXPECT_FLOAT_EQ (parameterValue (state(), parameterIds[c.control]), c.expected);
+
+        moveTo (nowhere);
+        ASSERT_TRUE (becomesHidden (c.control));
+    }
+}
+
 TEST_F (EditorOnScreen, EscapeSetsNothing)
 {
     startEditing (1);

@@ -238,6 +238,11 @@ namespace
         float expected;
     };
 
+    void PrintTo (const TypedValue& value, std::ostream* stream)
+    {
+        *stream << "\"" << value.typed << "\" into label " << value.control;
+    }
+
     class TypingTest : public EditorTest, public testing::WithParamInterface<TypedValue> {};
 
     const char* const controlIds[] = { "style", "strength", "lofi", "input", "mix", "output" };
@@ -265,12 +270,17 @@ INSTANTIATE_TEST_SUITE_P (Labels, TypingTest, testing::Values (
     TypedValue { 4, 50.0f, "150", 100.0f },
     TypedValue { 2, 40.0f, "loud", 0.0f },
     TypedValue { 0, 2.0f, "7", 7.0f },
-    // The number reader gives NaN or infinity for these; they count as no number.
+    // The number reader gives NaN for these: no number.
     TypedValue { 1, 40.0f, "nan", 0.0f },
     TypedValue { 1, 40.0f, "-nan", 0.0f },
-    TypedValue { 1, 40.0f, "inf", 0.0f },
-    TypedValue { 1, 40.0f, "1e400", 0.0f },
-    TypedValue { 3, 5.0f, "-inf dB", 0.0f }));
+    // Infinities, also from an overflowing exponent, are beyond the range's ends.
+    TypedValue { 1, 40.0f, "inf", 100.0f },
+    TypedValue { 1, 40.0f, "1e400", 100.0f },
+    TypedValue { 4, 40.0f, "-1e400 %", 0.0f },
+    TypedValue { 3, 5.0f, "-inf dB", -24.0f },
+    TypedValue { 5, 0.0f, "-inf dB", -24.0f },
+    TypedValue { 5, 0.0f, "inf", 24.0f },
+    TypedValue { 0, 2.0f, "inf", 19.0f }));
 
 TEST_F (EditorTest, TypedStyleIndexShowsItsNameWhenTheLabelIsShownAgain)
 {
