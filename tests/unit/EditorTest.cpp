@@ -199,6 +199,24 @@ TEST_F (EditorTest, StyleTextRoundsHalfUpAndIsUnknownOutsideTheTable)
         EXPECT_EQ (CorvaneAudioProcessorEditor::styleTextForValue (value), expected) << "value " << value;
 }
 
+// The editor keeps its own copy of the names: the Style label shows the
+// processor's name of every style.
+TEST_F (EditorTest, StyleLabelShowsTheProcessorsNameOfEveryStyle)
+{
+    // Each step changes the value, which rewrites the shown label.
+    setParameter (state(), "style", 19.0f);
+    pumpMessagesFor (5);
+    widgets[0].label->setVisible (true);
+
+    for (int index = 0; index < CorvaneAudioProcessor::numStyles; ++index)
+    {
+        setParameter (state(), "style", (float) index);
+        pumpMessagesFor (5);
+        ASSERT_EQ (widgets[0].slider->getValue(), (double) index);
+        EXPECT_EQ (widgets[0].label->getText(), processor.getStyleName (index)) << "style " << index;
+    }
+}
+
 TEST_F (EditorTest, ASliderChangeRewritesEveryShownLabelAndNoHiddenOne)
 {
     setParameter (state(), "style", 5.0f);
