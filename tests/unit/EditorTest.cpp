@@ -93,6 +93,19 @@ TEST_F (EditorTest, OpensAt800By500WithEighteenChildrenAtTheirPlaces)
     }
 }
 
+// A wrapper sizes the editor to its host's window through the editor's
+// constraints (the LV2 client does): it keeps its one size.
+TEST_F (EditorTest, KeepsItsOneSizeWhenAWrapperPassesAnotherOn)
+{
+    for (auto size : { juce::Point<int> (1280, 800), juce::Point<int> (400, 250), juce::Point<int> (800, 600) })
+    {
+        editor->setBoundsConstrained ({ size.x, size.y });
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (800, 500)) << size.x << " by " << size.y;
+    }
+
+    EXPECT_FALSE (editor->isResizable());
+}
+
 TEST_F (EditorTest, SetsUpEachControlAndBindsItToItsParameter)
 {
     setParameter (state(), "strength", 37.5f);
