@@ -193,16 +193,35 @@ namespace
             BuiltPluginFixture::TearDown();
         }
 
-        // Opens the editor in a host window and waits until the plug-in has
-        // drawn in it.
+        // Opens the editor in a host window, which then grows to the screen as
+        // a window manager maximises it, and waits until the plug-in has drawn.
         void openEditor()
         {
             editor.reset (instance->createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
             window = std::make_unique<HostWindow> (*editor);
+            ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }, 10000)) << "the editor did not show";
 
-            ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing() && somethingDrawnAt (editor->getScreenPosition()); },
-                                            10000)) << "the editor did not draw";
+            resizeWindow (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getWidth(),
+                          juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getHeight());
+            ASSERT_FALSE (HasFatalFailure());
+
+            ASSERT_TRUE (pumpMessagesUntil ([this] { return somethingDrawnAt (editor->getScreenPosition()); }, 10000))
+                << "the editor did not draw";
+        }
+
+        void resizeWindow (int width, int height)
+        {
+            window->setSize (width, height);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return window->getWidth() == width && window->getHeight() == height; }))
+                << "the host window was not resized to " << width << " by " << height;
+        }
+
+        // The picture, unstretched, once the plug-in has drawn again.
+        bool showsThePictureInFull()
+        {
+            return pumpMessagesUntil ([this] { return shareOfThePictureShown (editor->getScreenPosition()) >= pictureShownInFull; },
+                                      3000);
         }
 
         void closeEditor()
@@ -249,8 +268,8 @@ TEST_P (PluginEditorOnScreen, OpensAndClosesTwentyTimes)
     }
 }
 
-// The window grows to the screen's 1280 by 800; the editor keeps its one size,
-// its picture unstretched under the controls.
+// The host window grows to the screen, 1280 by 800, and shrinks again; the
+// editor keeps its one size, its picture unstretched under the controls.
 TEST_P (PluginEditorOnScreen, KeepsItsSizeWhenTheHostWindowIsResized)
 {
     openEditor();
@@ -260,14 +279,10 @@ TEST_P (PluginEditorOnScreen, KeepsItsSizeWhenTheHostWindowIsResized)
     ASSERT_GE (screen.getWidth(), 1280) << "run it on a screen of 1280 by 800";
     ASSERT_GE (screen.getHeight(), 800) << "run it on a screen of 1280 by 800";
 
-    window->setBounds (screen);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return window->getWidth() == 1280 && window->getHeight() == 800; }))
-        << "the host window was not resized";
+    EXPECT_TRUE (showsThePictureInFull()) << "at the screen's size: " << shareOfThePictureShown (editor->getScreenPosition());
 
-    // Time for the plug-in to take any new size and draw again.
-    pumpMessagesFor (500);
-
-    EXPECT_GE (shareOfThePictureShown (editor->getScreenPosition()), pictureShownInFull);
+    resizeWindow (1000, 640);
+    EXPECT_TRUE (showsThePictureInFull()) << "at 1000 by 640: " << shareOfThePictureShown (editor->getScreenPosition());
 }
 
 // Unloading the plug-in tears its framework down on this thread; nothing of a
