@@ -116,13 +116,18 @@ namespace
     bool somethingDrawnAt (juce::Point<int> editorTopLeftOnScreen)
     {
         const auto shown = captureScreenArea ({ editorTopLeftOnScreen.x, editorTopLeftOnScreen.y, editorWidth, editorHeight });
-        int drawn = 0;
+        int sampled = 0, drawn = 0;
 
         for (int y = 0; y < shown.getHeight(); y += 5)
+        {
             for (int x = 0; x < shown.getWidth(); x += 5)
+            {
+                ++sampled;
                 drawn += shown.getPixelAt (x, y).getBrightness() > 0.02f ? 1 : 0;
+            }
+        }
 
-        return drawn * 25 > editorWidth * editorHeight / 2;
+        return drawn * 2 > sampled;
     }
 
     // Collects what is written to the standard error stream meanwhile, where a
@@ -202,8 +207,8 @@ namespace
             window = std::make_unique<HostWindow> (*editor);
             ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }, 10000)) << "the editor did not show";
 
-            resizeWindow (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getWidth(),
-                          juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getHeight());
+            const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+            resizeWindow (screen.getWidth(), screen.getHeight());
             ASSERT_FALSE (HasFatalFailure());
 
             ASSERT_TRUE (pumpMessagesUntil ([this] { return somethingDrawnAt (editor->getScreenPosition()); }, 10000))
@@ -272,12 +277,12 @@ TEST_P (PluginEditorOnScreen, OpensAndClosesTwentyTimes)
 // editor keeps its one size, its picture unstretched under the controls.
 TEST_P (PluginEditorOnScreen, KeepsItsSizeWhenTheHostWindowIsResized)
 {
-    openEditor();
-    ASSERT_FALSE (HasFatalFailure());
-
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
     ASSERT_GE (screen.getWidth(), 1280) << "run it on a screen of 1280 by 800";
     ASSERT_GE (screen.getHeight(), 800) << "run it on a screen of 1280 by 800";
+
+    openEditor();
+    ASSERT_FALSE (HasFatalFailure());
 
     EXPECT_TRUE (showsThePictureInFull()) << "at the screen's size: " << shareOfThePictureShown (editor->getScreenPosition());
 
