@@ -36,7 +36,9 @@ trap 'exit 130' INT TERM
 
 # A display number far from the usual ones, so that no other program that
 # happens to look for a screen at :0 lands on this one. Xvfb refuses a number
-# in use; then the next is tried.
+# in use; then the next is tried. Two runs that start at once may pick the same
+# number: the screen is ours only when its lock file names our server, or the
+# other run's cleanup would take it away from under us.
 startXvfb()
 {
     local number=$1
@@ -44,7 +46,10 @@ startXvfb()
     xvfbPid=$!
 
     for _ in $(seq 100); do
-        [ -e "/tmp/.X11-unix/X$number" ] && xdpyinfo -display ":$number" > /dev/null 2>&1 && return 0
+        if [ -e "/tmp/.X11-unix/X$number" ] && xdpyinfo -display ":$number" > /dev/null 2>&1; then
+            [ "$(tr -d ' \n' < "/tmp/.X$number-lock" 2> /dev/null)" = "$xvfbPid" ] && return 0
+            break
+        fi
         kill -0 "$xvfbPid" 2> /dev/null || { wait "$xvfbPid" 2> /dev/null; xvfbPid=""; return 1; }
         sleep 0.05
     done
