@@ -17,9 +17,10 @@ namespace
         return order;
     }
 
-    // Transforms at least this many times longer than the response keep the
-    // magnitude finely sampled and the cepstrum free of wrap-around.
-    constexpr int oversize = 8;
+    // Transforms this many times longer than the response keep the magnitude
+    // finely sampled and the cepstrum free of wrap-around.
+    constexpr int magnitudeOversize = 8;
+    constexpr int cepstrumOversize = 8;
 
     // The magnitude falls to nothing between these fractions of the lower
     // Nyquist frequency, smoothly, so the new response does not ring there.
@@ -41,14 +42,14 @@ std::vector<float> ResponseResampler::adapt (const float* samples, int length, d
     const auto newLength = mainLength + extension;
 
     // The magnitude at the old rate.
-    const auto fromOrder = nextPowerOfTwoOrder (oversize * length);
+    const auto fromOrder = nextPowerOfTwoOrder (magnitudeOversize * length);
     const auto fromSize = 1 << fromOrder;
     std::vector<float> spectrum ((size_t) (2 * fromSize), 0.0f);
     std::copy (samples, samples + length, spectrum.begin());
     juce::dsp::FFT (fromOrder).performFrequencyOnlyForwardTransform (spectrum.data());
 
     // The log magnitude at the new rate, read between the old bins.
-    const auto toOrder = nextPowerOfTwoOrder (oversize * newLength);
+    const auto toOrder = nextPowerOfTwoOrder (cepstrumOversize * newLength);
     const auto toSize = 1 << toOrder;
     const auto nyquist = 0.5 * juce::jmin (fromRate, toRate);
 
