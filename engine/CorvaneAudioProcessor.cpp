@@ -165,6 +165,9 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 {
     currentSampleRate = (float) sampleRate;
 
+    if (levelledResponses == nullptr || levelledResponses->sampleRate != (double) currentSampleRate)
+        levelledResponses = responseCache->forRate ((double) currentSampleRate, styleTable);
+
     const auto numOutputs = getTotalNumOutputChannels();
 
     convolverPieceSize = juce::jlimit (1, convolverBlockSize, maximumExpectedSamplesPerBlock);

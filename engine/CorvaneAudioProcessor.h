@@ -6,6 +6,7 @@
 #include "LoFiProcessor.h"
 #include "ResponseHandOver.h"
 #include "StyleEntry.h"
+#include "StyleResponseCache.h"
 
 #include <array>
 #include <atomic>
@@ -92,6 +93,11 @@ private:
     LoFiProcessor loFi;
     std::array<StyleEntry, numStyles> styleTable;
 
+    // The table's responses levelled for the prepared rate, shared with every
+    // instance at that rate, so that a style request only copies one.
+    juce::SharedResourcePointer<StyleResponseCache> responseCache;
+    std::shared_ptr<const StyleResponseCache::ResponseSet> levelledResponses;
+
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffer;
 
@@ -126,15 +132,9 @@ private:
     bool loadStyleImpulseResponse (const char* data, size_t size, float makeupGain);
     void selectStyle (int index);
 
-    // The response as it goes to the convolver: the file's channels at the
-    // current rate, or at the file's own rate when the two are within 1 Hz.
-    struct DecodedResponse
-    {
-        juce::AudioBuffer<float> buffer;
-        double sampleRate = 0.0;
-    };
+    // The style's file at the current rate, as the loader reads and resamples it.
+    std::optional<StyleResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
 
-    std::optional<DecodedResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
     // The chain of processEqSample over a whole channel of a block, one filter at a time.
     void processEqBlock (float* samples, int numSamples, int style, int channel) noexcept;
 

@@ -10,13 +10,13 @@
 namespace
 {
     // The makeup gains were calibrated on this speech at 44.1 kHz, where the
-    // response is used at its own rate. 0.05 LU leaves room for rounding the
-    // gains to 0.01 dB and for another FFT or meter build, and still catches a
-    // makeup gain or response level off by a tenth of a dB.
-    constexpr double calibrationRate = 44100.0;
+    // response is used at its own rate; at 48 kHz the adapted response is the
+    // same filter. 0.1 LU leaves room for rounding the gains to 0.01 dB and for
+    // the meter's gating, which moves in steps of about 0.04 LU, and still
+    // catches a makeup gain or a response level off by a tenth of a dB.
     constexpr double calibratedLU = 0.1;
 
-    // At any rate a user switching styles need not ride the output gain.
+    // A user switching styles need not ride the output gain.
     constexpr double matchedLU = 1.0;
 
     class StyleLoudness : public ::testing::TestWithParam<double> {};
@@ -46,11 +46,7 @@ TEST_P (StyleLoudness, EveryResponseStyleMatchesDrySpeech)
         const auto offset = StyleRendering::integratedLoudness (StyleRendering::render (style, speech, rate), rate) - dry;
         std::printf ("%-20s %5.1f kHz %+7.3f LU\n", style.name.toRawUTF8(), rate / 1000.0, offset);
         EXPECT_LE (std::abs (offset), matchedLU);
-
-        if (rate == calibrationRate)
-        {
-            EXPECT_LE (std::abs (offset), calibratedLU);
-        }
+        EXPECT_LE (std::abs (offset), calibratedLU);
 
         ++checked;
     }
