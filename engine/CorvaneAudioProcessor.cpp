@@ -163,6 +163,7 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     const auto numOutputs = getTotalNumOutputChannels();
 
     convolverPieceSize = juce::jlimit (1, convolverBlockSize, maximumExpectedSamplesPerBlock);
+    convolverNumChannels = numOutputs;
     convolution.prepare ({ sampleRate, (juce::uint32) convolverPieceSize, (juce::uint32) numOutputs });
     loFi.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     prepareEqFilters();
@@ -342,13 +343,15 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
     else
     {
-        // The convolver handles mono and stereo only; further channels keep the
-        // plain wet copy. It takes the block in pieces no longer than it was
-        // prepared for, even when the block itself is longer than promised.
-        const juce::dsp::AudioBlock<float> wetBlock (w, (size_t) juce::jmin (numChannels, 2), 0, (size_t) numSamples);
+        // The convolver handles mono and stereo only, and no more channels than
+        // it was prepared for (it keeps state for those alone); further channels
+        // keep the plain wet copy. It takes the block in pieces no longer than it
+        // was prepared for, even when the block itself is longer than promised.
+        const auto convolvedChannels = juce::jmin (numChannels, convolverNumChannels, 2);
+        const juce::dsp::AudioBlock<float> wetBlock (w, (size_t) convolvedChannels, 0, (size_t) numSamples);
         const TransformScratch::AudioThreadScope transformsOnTheAudioThread;
 
-        for (int start = 0; start < numSamples; start += convolverPieceSize)
+        for (int start = 0; convolvedChannels > 0 && start < numSamples; start += convolverPieceSize)
         {
             auto piece = wetBlock.getSubBlock ((size_t) start, (size_t) juce::jmin (convolverPieceSize, numSamples - start));
             convolution.process (juce::dsp::ProcessContextReplacing<float> (piece));

@@ -75,6 +75,8 @@ private:
     static constexpr int convolverHeadSize = 2048;
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize } };
     int convolverPieceSize = convolverBlockSize;
+    // The channels the convolver was prepared for: it holds state for no more.
+    int convolverNumChannels = 0;
 
     using EqFilter = juce::dsp::IIR::Filter<float>;
     EqFilter eq0HighPassLeft, eq0HighPassRight, eq0Peak1Left, eq0Peak1Right, eq0Peak2Left, eq0Peak2Right,

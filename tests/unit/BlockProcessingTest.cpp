@@ -245,6 +245,41 @@ TEST (BlockProcessing, MoreChannelsThanPreparedGrowTheScratchBuffers)
     }
 }
 
+// A host may hand a processor prepared for mono a block with two channels. The
+// convolver holds one channel of state then, and installing a new response
+// crossfades only that one: it must never be given the second.
+TEST (BlockProcessing, AMonoProcessorTakesTwoChannelBlocksOnAResponseStyle)
+{
+    ProcessorDriver driver (1);
+    driver.setPlainValue (styleParamId, (float) iPhone12);
+    driver.setPlainValue (mixParamId, 50.0f);
+    driver.prepare (48000.0, 512);
+
+    const auto silentSize = driver.inspector.convolution().getCurrentIRSize();
+    auto changed = false;
+    auto finite = true;
+
+    // Across the installation of the new response and the crossfade after it.
+    for (int block = 0; block < 400 && finite; ++block)
+    {
+        auto buffer = makeNoise (2, 512, 100 + block);
+        driver.process (buffer);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                finite = finite && std::isfinite (buffer.getSample (c, n));
+
+        changed = changed || driver.inspector.convolution().getCurrentIRSize() != silentSize;
+
+        if (! changed)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_TRUE (changed);
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (driver.inspector.loadedStyleIndex(), iPhone12);
+}
+
 TEST (BlockProcessing, MonoRunsTheLeftSideOfTheEqualiser)
 {
     for (const auto style : { 0, 1, 3, 4 })
