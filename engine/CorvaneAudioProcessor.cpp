@@ -304,15 +304,25 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
+    // The parameters' own values, read once as the block starts: every stage
+    // works with the same six, the latest that any thread has set.
+    const auto valueOf = [this] (const juce::String& id) { return valueTreeState.getRawParameterValue (id)->load(); };
+    const auto styleValue = valueOf (styleParamId);
+    const auto strengthPercent = valueOf (strengthParamId);
+    const auto lofiPercent = valueOf (lofiParamId);
+    const auto inputDb = valueOf (inputParamId);
+    const auto mixPercent = valueOf (mixParamId);
+    const auto outputDb = valueOf (outputParamId);
+
     for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), numChannels); ++channel)
         buffer.clear (channel, 0, numSamples);
 
     takeStyleRequest();
 
-    inputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (cachedInputDb.load()));
-    outputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (cachedOutputDb.load()));
-    strengthSmoothed.setTargetValue (cachedStrength.load() * 0.01f);
-    mixSmoothed.setTargetValue (cachedMix.load() * 0.01f);
+    inputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (inputDb));
+    outputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (outputDb));
+    strengthSmoothed.setTargetValue (strengthPercent * 0.01f);
+    mixSmoothed.setTargetValue (mixPercent * 0.01f);
 
     // An empty block has taken the request and set the targets; the stages
     // below have nothing to work on (the convolver refuses empty blocks).
@@ -333,7 +343,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int c = 0; c < numChannels; ++c)
         wetBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
 
-    const auto style = styleIndexFor (cachedStyle.load());
+    const auto style = styleIndexFor (styleValue);
 
     if (isEqualiserStyle (style))
     {
@@ -366,7 +376,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     applySmoothed (strengthSmoothed, numChannels, numSamples,
                    [x, w] (int c, int n, float s) { x[c][n] = (w[c][n] - x[c][n]) * s + x[c][n]; });
 
-    const auto lofiAmount = cachedLofi.load() * 0.01f;
+    const auto lofiAmount = lofiPercent * 0.01f;
 
     // The lo-fi block itself leaves any channel beyond the second untouched.
     if (lofiAmount > lofiGate)
@@ -438,17 +448,40 @@ void CorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, f
         }
     }
 
-    updateCachedParameters();
+    // Only this parameter's own value. Its calls come one at a time, so its
+    // last store is its latest value; reading the other parameters here could
+    // store an older view of one that another thread is changing at once.
+    for (auto [id, cached] : cachedParameterValues())
+        if (parameterID == *id)
+            cached->store (newValue);
 }
 
 void CorvaneAudioProcessor::updateCachedParameters()
 {
-    cachedStyle.store (valueTreeState.getRawParameterValue (styleParamId)->load());
-    cachedStrength.store (valueTreeState.getRawParameterValue (strengthParamId)->load());
-    cachedLofi.store (valueTreeState.getRawParameterValue (lofiParamId)->load());
-    cachedInputDb.store (valueTreeState.getRawParameterValue (inputParamId)->load());
-    cachedMix.store (valueTreeState.getRawParameterValue (mixParamId)->load());
-    cachedOutputDb.store (valueTreeState.getRawParameterValue (outputParamId)->load());
+    for (auto [id, cached] : cachedParameterValues())
+    {
+        const auto& parameterValue = *valueTreeState.getRawParameterValue (*id);
+
+        // A change made on another thread between the load and the store would
+        // be overwritten by the older value; storing until the value holds
+        // still leaves the newer one.
+        for (auto value = parameterValue.load();;)
+        {
+            cached->store (value);
+            const auto now = parameterValue.load();
+
+            if (now == value)
+                break;
+
+            value = now;
+        }
+    }
+}
+
+std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> CorvaneAudioProcessor::cachedParameterValues() noexcept
+{
+    return { { { &styleParamId, &cachedStyle }, { &strengthParamId, &cachedStrength }, { &lofiParamId, &cachedLofi },
+               { &inputParamId, &cachedInputDb }, { &mixParamId, &cachedMix }, { &outputParamId, &cachedOutputDb } } };
 }
 
 juce::String CorvaneAudioProcessor::getStyleName (int styleIndex) const

@@ -135,6 +135,9 @@ private:
     template <typename Function>
     bool withEqChain (int style, int channel, Function&& function) noexcept;
 
+    // The six cached members, each with its parameter's ID, in the listened order.
+    std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> cachedParameterValues() noexcept;
+
     void takeStyleRequest();
     void growScratchBuffers (int numChannels, int numSamples);
 
