@@ -99,8 +99,11 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, juce::Identifier (parameterTreeType), createParameterLayout())
 {
-    for (auto* id : listenedParameterIds)
-        valueTreeState.addParameterListener (*id, this);
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+    {
+        valueTreeState.addParameterListener (*listenedParameterIds[i], this);
+        parameterValues[i] = valueTreeState.getRawParameterValue (*listenedParameterIds[i]);
+    }
 
     // Until the first style with a response is loaded, the convolver holds silence.
     juce::AudioBuffer<float> silence (2, 64);
@@ -306,13 +309,12 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // The parameters' own values, read once as the block starts: every stage
     // works with the same six, the latest that any thread has set.
-    const auto valueOf = [this] (const juce::String& id) { return valueTreeState.getRawParameterValue (id)->load(); };
-    const auto styleValue = valueOf (styleParamId);
-    const auto strengthPercent = valueOf (strengthParamId);
-    const auto lofiPercent = valueOf (lofiParamId);
-    const auto inputDb = valueOf (inputParamId);
-    const auto mixPercent = valueOf (mixParamId);
-    const auto outputDb = valueOf (outputParamId);
+    const auto styleValue = parameterValues[0]->load();
+    const auto strengthPercent = parameterValues[1]->load();
+    const auto lofiPercent = parameterValues[2]->load();
+    const auto inputDb = parameterValues[3]->load();
+    const auto mixPercent = parameterValues[4]->load();
+    const auto outputDb = parameterValues[5]->load();
 
     for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), numChannels); ++channel)
         buffer.clear (channel, 0, numSamples);
@@ -451,14 +453,14 @@ void CorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, f
     // Only this parameter's own value. Its calls come one at a time, so its
     // last store is its latest value; reading the other parameters here could
     // store an older view of one that another thread is changing at once.
-    for (auto [id, cached] : cachedParameterValues())
+    for (auto [id, cached] : cachedValuesWithIds())
         if (parameterID == *id)
             cached->store (newValue);
 }
 
 void CorvaneAudioProcessor::updateCachedParameters()
 {
-    for (auto [id, cached] : cachedParameterValues())
+    for (auto [id, cached] : cachedValuesWithIds())
     {
         const auto& parameterValue = *valueTreeState.getRawParameterValue (*id);
 
@@ -478,7 +480,7 @@ void CorvaneAudioProcessor::updateCachedParameters()
     }
 }
 
-std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> CorvaneAudioProcessor::cachedParameterValues() noexcept
+std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> CorvaneAudioProcessor::cachedValuesWithIds() noexcept
 {
     return { { { &styleParamId, &cachedStyle }, { &strengthParamId, &cachedStrength }, { &lofiParamId, &cachedLofi },
                { &inputParamId, &cachedInputDb }, { &mixParamId, &cachedMix }, { &outputParamId, &cachedOutputDb } } };

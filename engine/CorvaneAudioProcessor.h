@@ -100,6 +100,10 @@ private:
     std::atomic<float> cachedMix { 100.0f };
     std::atomic<float> cachedOutputDb { 0.0f };
 
+    // The six parameters' own values (the tree's raw values) in the listened
+    // order, style to output, which every block reads as it starts.
+    std::array<const std::atomic<float>*, 6> parameterValues {};
+
     std::atomic<bool> styleChangePending { false };
     std::atomic<int32_t> pendingStyle { 0 };
     std::atomic<int32_t> loadedStyleIndex { -1 };
@@ -136,7 +140,7 @@ private:
     bool withEqChain (int style, int channel, Function&& function) noexcept;
 
     // The six cached members, each with its parameter's ID, in the listened order.
-    std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> cachedParameterValues() noexcept;
+    std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> cachedValuesWithIds() noexcept;
 
     void takeStyleRequest();
     void growScratchBuffers (int numChannels, int numSamples);
