@@ -9,9 +9,10 @@
 class StateDocument
 {
 public:
-    // A real state is a few hundred bytes. Larger bytes are refused unread:
-    // parsing them and building their tree costs time and memory out of all
-    // proportion (tens of megabytes take seconds and gigabytes).
+    // A real state is a few hundred bytes; anything larger than this is
+    // refused unread, since parsing it and building its tree would cost time
+    // and memory out of all proportion (tens of megabytes take seconds and
+    // gigabytes).
     static constexpr int maximumSizeInBytes = 1048576;
 
     // The tree the bytes hold, or an invalid tree unless they are no larger
