@@ -170,6 +170,7 @@ TEST (ParameterListenerThreaded, TwoParametersChangedAtOnceBothReachTheNextBlock
         // Each writer takes its turn at being stalled.
         const auto stalled = round & 1;
         const auto otherStartsAt = random.nextInt (100);
+        constexpr int maximumStalls = 120;
 
         finished.store (0);
         starters[stalled].release (round);
@@ -179,7 +180,10 @@ TEST (ParameterListenerThreaded, TwoParametersChangedAtOnceBothReachTheNextBlock
             if (step == otherStartsAt)
                 starters[1 - stalled].release (round);
 
-            StallOnSignal::interrupt (writers[(size_t) stalled]);
+            // Enough stalls to span the other writer's start, few enough that
+            // the round ends soon after in a slow (sanitizer) build too.
+            if (step < maximumStalls)
+                StallOnSignal::interrupt (writers[(size_t) stalled]);
 
             for (volatile int i = 0; i < 1000; i = i + 1) {}
         }
