@@ -4,7 +4,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "LoFiProcessor.h"
+#include "ResponseHandOver.h"
 #include "StyleEntry.h"
+#include "StyleResponseCache.h"
 
 #include <array>
 #include <atomic>
@@ -73,7 +75,12 @@ private:
     // longer than the head run their remainder in larger partitions.
     static constexpr int convolverBlockSize = 256;
     static constexpr int convolverHeadSize = 2048;
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize } };
+
+    // Declared before the convolver, which builds its responses on the thread
+    // this shares among all instances, and which posts to it only through this.
+    ResponseHandOver convolverHandOver;
+    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize },
+                                         convolverHandOver.getQueue() };
     int convolverPieceSize = convolverBlockSize;
     // The channels the convolver was prepared for: it holds state for no more.
     int convolverNumChannels = 0;
@@ -87,6 +94,11 @@ private:
 
     LoFiProcessor loFi;
     std::array<StyleEntry, numStyles> styleTable;
+
+    // The table's responses levelled for the prepared rate, shared with every
+    // instance at that rate, so that a style request only copies one.
+    juce::SharedResourcePointer<StyleResponseCache> responseCache;
+    std::shared_ptr<const StyleResponseCache::ResponseSet> levelledResponses;
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffer;
@@ -118,19 +130,17 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> strengthSmoothed;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoothed;
 
+    // The style whose stage ran the last block, or -1 after a preparation.
+    int stageStyle = -1;
+
     void buildStyleTable();
-    bool loadStyleImpulseResponse (const char* data, size_t size);
+    // Hands the response over carrying the makeup gain, as a linear factor.
+    bool loadStyleImpulseResponse (const char* data, size_t size, float makeupGain);
     void selectStyle (int index);
 
-    // The response as it goes to the convolver: the file's channels at the
-    // current rate, or at the file's own rate when the two are within 1 Hz.
-    struct DecodedResponse
-    {
-        juce::AudioBuffer<float> buffer;
-        double sampleRate = 0.0;
-    };
+    // The style's file at the current rate, as the loader reads and resamples it.
+    std::optional<StyleResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
 
-    std::optional<DecodedResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
     // The chain of processEqSample over a whole channel of a block, one filter at a time.
     void processEqBlock (float* samples, int numSamples, int style, int channel) noexcept;
 
@@ -143,6 +153,8 @@ private:
     std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> cachedValuesWithIds() noexcept;
 
     void takeStyleRequest();
+    void enterStyleStage (int style);
+    void resetEqChain (int style) noexcept;
     void growScratchBuffers (int numChannels, int numSamples);
 
     friend class CorvaneProcessorInspector;
