@@ -82,6 +82,8 @@ private:
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize },
                                          convolverHandOver.getQueue() };
     int convolverPieceSize = convolverBlockSize;
+    // The channels the convolver was prepared for: it holds state for no more.
+    int convolverNumChannels = 0;
 
     using EqFilter = juce::dsp::IIR::Filter<float>;
     EqFilter eq0HighPassLeft, eq0HighPassRight, eq0Peak1Left, eq0Peak1Right, eq0Peak2Left, eq0Peak2Right,
@@ -109,6 +111,10 @@ private:
     std::atomic<float> cachedInputDb { 0.0f };
     std::atomic<float> cachedMix { 100.0f };
     std::atomic<float> cachedOutputDb { 0.0f };
+
+    // The six parameters' own values (the tree's raw values) in the listened
+    // order, style to output, which every block reads as it starts.
+    std::array<const std::atomic<float>*, 6> parameterValues {};
 
     std::atomic<bool> styleChangePending { false };
     std::atomic<int32_t> pendingStyle { 0 };
@@ -142,6 +148,9 @@ private:
     // side, in processing order; false, without a call, for any other style.
     template <typename Function>
     bool withEqChain (int style, int channel, Function&& function) noexcept;
+
+    // The six cached members, each with its parameter's ID, in the listened order.
+    std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> cachedValuesWithIds() noexcept;
 
     void takeStyleRequest();
     void enterStyleStage (int style);

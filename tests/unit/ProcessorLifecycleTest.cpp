@@ -50,13 +50,22 @@ TEST (ProcessorLifecycle, FirstPreparationTakesTheParameterValues)
     expectCached (inspector, { 0.0f, 100.0f, 0.0f, 0.0f, 100.0f, 0.0f });
 }
 
-TEST (ProcessorLifecycle, AnyParameterChangeRefreshesAllSixCachedValues)
+// A change stores its own parameter's value and no other: reading the others
+// could store an older view of one that another thread changes at once.
+TEST (ProcessorLifecycle, AParameterChangeStoresOnlyItsOwnValue)
 {
     CorvaneAudioProcessor processor;
     CorvaneProcessorInspector inspector (processor);
 
     setPlainValue (processor, outputParamId, -6.0f);
-    expectCached (inspector, { 0.0f, 100.0f, 0.0f, 0.0f, 100.0f, -6.0f });
+    expectCached (inspector, { 0.0f, 0.0f, 0.0f, 0.0f, 100.0f, -6.0f });
+
+    setPlainValue (processor, styleParamId, 3.0f);
+    setPlainValue (processor, lofiParamId, 12.5f);
+    expectCached (inspector, { 3.0f, 0.0f, 12.5f, 0.0f, 100.0f, -6.0f });
+
+    processor.prepareToPlay (44100.0, 512);
+    expectCached (inspector, { 3.0f, 100.0f, 12.5f, 0.0f, 100.0f, -6.0f });
 }
 
 TEST (ProcessorLifecycle, RampLengthsFollowTheRate)
