@@ -480,12 +480,15 @@ void CorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, f
         // Changes of one parameter reach its listeners one at a time, so this
         // reads and writes the request without racing another writer; only the
         // audio thread runs alongside.
-        auto reference = styleInFlight.load();
+        const auto inFlight = styleInFlight.load();
+        const auto reference = inFlight >= 0 ? inFlight : loadedStyleIndex.load();
 
-        if (reference < 0)
-            reference = loadedStyleIndex.load();
+        // A response style's request that an equaliser style's replaced before
+        // a block took it is not on its way any more: coming back to that style
+        // must ask again.
+        const auto inFlightRequestReplaced = inFlight >= 0 && styleChangePending.load() && pendingStyle.load() != inFlight;
 
-        if (index != reference)
+        if (index != reference || inFlightRequestReplaced)
         {
             pendingStyle.store (index);
 

@@ -462,6 +462,34 @@ TEST (StyleHandOver, AChangeBackToTheLoadedStyleWhileAnotherIsPendingWins)
     }
 }
 
+// A response style's request replaced by an equaliser style's before a block
+// took it is asked for again when the response style comes back.
+TEST (StyleHandOver, AResponseStyleThatComesBackBeforeItsRequestIsTakenIsLoaded)
+{
+    ProcessorDriver driver;
+    driver.prepare();
+
+    const std::vector<int> cases[] { { iPhone13, 0, iPhone13 },
+                                     { phoneBoothA, 1, phoneBoothA },
+                                     { iPhone13, 0, 3, iPhone13 },
+                                     { iPhone13, 0, phoneBoothA, 4, iPhone13 } };
+
+    for (const auto& changes : cases)
+    {
+        driver.setPlainValue (styleParamId, (float) iPhone12);
+        driver.processConstant (0.0f, 512);
+        ASSERT_EQ (driver.inspector.loadedStyleIndex(), iPhone12);
+
+        for (const auto style : changes)
+            driver.setPlainValue (styleParamId, (float) style);
+
+        driver.processConstant (0.0f, 512);
+        driver.processConstant (0.0f, 512);
+        EXPECT_EQ (driver.inspector.loadedStyleIndex(), changes.back()) << "after " << changes.size() << " changes";
+        EXPECT_EQ (driver.inspector.styleInFlight(), -1);
+    }
+}
+
 //==============================================================================
 TEST (BlockProcessingRealTime, APreparedProcessorWithItsStyleLoadedAllocatesNothing)
 {
