@@ -40,10 +40,7 @@ void ResponseHandOver::handOver (juce::dsp::Convolution& convolution,
                                  juce::dsp::Convolution::Trim trim,
                                  juce::dsp::Convolution::Normalise normalise)
 {
-    {
-        const juce::SpinLock::ScopedLockType lock (loader->postLock);
-        convolution.loadImpulseResponse (std::move (response), sampleRate, stereo, trim, normalise);
-    }
+    handOverBeforePreparation (convolution, std::move (response), sampleRate, stereo, trim, normalise);
 
     if (markerOutstanding)
         handedOverSinceMarker = true;

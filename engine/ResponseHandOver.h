@@ -27,21 +27,18 @@ public:
     // convolver processes in one call.
     void prepare (double sampleRate, int longestPiece);
 
-    // Hands a response to the convolver.
-    void handOver (juce::dsp::Convolution& convolution,
-                   juce::AudioBuffer<float>&& response,
-                   double sampleRate,
-                   juce::dsp::Convolution::Stereo stereo,
-                   juce::dsp::Convolution::Trim trim,
-                   juce::dsp::Convolution::Normalise normalise);
+    using Stereo = juce::dsp::Convolution::Stereo;
+    using Trim = juce::dsp::Convolution::Trim;
+    using Normalise = juce::dsp::Convolution::Normalise;
 
-    // The same, before the first preparation, which takes the response up itself.
-    void handOverBeforePreparation (juce::dsp::Convolution& convolution,
-                                    juce::AudioBuffer<float>&& response,
-                                    double sampleRate,
-                                    juce::dsp::Convolution::Stereo stereo,
-                                    juce::dsp::Convolution::Trim trim,
-                                    juce::dsp::Convolution::Normalise normalise);
+    // Hands a response to the convolver.
+    void handOver (juce::dsp::Convolution& convolution, juce::AudioBuffer<float>&& response, double sampleRate,
+                   Stereo stereo, Trim trim, Normalise normalise);
+
+    // The same, before the first preparation, which takes the response up
+    // itself: nothing is on its way afterwards.
+    void handOverBeforePreparation (juce::dsp::Convolution& convolution, juce::AudioBuffer<float>&& response,
+                                    double sampleRate, Stereo stereo, Trim trim, Normalise normalise);
 
     void reset (juce::dsp::Convolution& convolution);
 
