@@ -1,5 +1,6 @@
 #include "BuiltPluginFixture.h"
 #include "HostedRun.h"
+#include "../support/TestBuffers.h"
 
 #include <cmath>
 
@@ -51,16 +52,6 @@ namespace
 
         const std::vector<float> someSettings { 7.0f / 19.0f, 0.3f, 0.6f, 0.7f, 0.4f, 0.45f };  // iPhone 12, lo-fi on
     };
-
-    bool equal (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            for (int n = 0; n < a.getNumSamples(); ++n)
-                if (a.getSample (c, n) != b.getSample (c, n))
-                    return false;
-
-        return true;
-    }
 }
 
 //==============================================================================
@@ -244,11 +235,11 @@ TEST_P (HostedValidation, BypassOnAndOffDuringProcessing)
 
         if (bypassed)
         {
-            EXPECT_TRUE (equal (buffer, input)) << "block " << block;
+            EXPECT_TRUE (isBitwiseEqual (buffer, input)) << "block " << block;
         }
         else
         {
-            EXPECT_FALSE (equal (buffer, input)) << "block " << block;
+            EXPECT_FALSE (isBitwiseEqual (buffer, input)) << "block " << block;
 
             for (int c = 0; c < 2; ++c)
                 for (int n = 0; n < blockSize; ++n)
