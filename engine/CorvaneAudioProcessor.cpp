@@ -23,6 +23,10 @@ namespace
         return sample;
     }
 
+    // Offline, the block that takes a style request waits at most this long for
+    // the loader thread to build the response.
+    constexpr int offlineLoadTimeoutMilliseconds = 2000;
+
     // 0.1 percent: at and below it the lo-fi block is left out.
     constexpr float lofiGate = 0.001f;
 
@@ -105,11 +109,12 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
     // Until the first style with a response is loaded, the convolver holds silence.
     juce::AudioBuffer<float> silence (2, 64);
     silence.clear();
-    convolution.loadImpulseResponse (std::move (silence),
-                                     44100.0,
-                                     juce::dsp::Convolution::Stereo::yes,
-                                     juce::dsp::Convolution::Trim::yes,
-                                     juce::dsp::Convolution::Normalise::yes);
+    convolverHandOver.handOverBeforePreparation (convolution,
+                                                 std::move (silence),
+                                                 44100.0,
+                                                 juce::dsp::Convolution::Stereo::yes,
+                                                 juce::dsp::Convolution::Trim::yes,
+                                                 juce::dsp::Convolution::Normalise::yes);
 
     buildStyleTable();
 }
@@ -164,6 +169,7 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     convolverPieceSize = juce::jlimit (1, convolverBlockSize, maximumExpectedSamplesPerBlock);
     convolution.prepare ({ sampleRate, (juce::uint32) convolverPieceSize, (juce::uint32) numOutputs });
+    convolverHandOver.prepare (sampleRate, convolverPieceSize);
     loFi.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     prepareEqFilters();
 
@@ -173,12 +179,15 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     dryBuffer.setSize (numOutputs, maximumExpectedSamplesPerBlock);
     wetBuffer.setSize (numOutputs, maximumExpectedSamplesPerBlock);
 
+    // The filters and the convolver start from cleared state.
+    stageStyle = -1;
+
     updateCachedParameters();
 }
 
 void CorvaneAudioProcessor::releaseResources()
 {
-    convolution.reset();
+    convolverHandOver.reset (convolution);
     loFi.reset();
 }
 
@@ -295,6 +304,12 @@ void CorvaneAudioProcessor::processEqBlock (float* samples, int numSamples, int 
     withEqChain (style, channel, [=] (auto&... stages) { runChainOverBlock (samples, numSamples, stages...); });
 }
 
+void CorvaneAudioProcessor::resetEqChain (int style) noexcept
+{
+    for (int side = 0; side < 2; ++side)
+        withEqChain (style, side, [] (auto&... stages) { (stages.reset(), ...); });
+}
+
 //==============================================================================
 void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -333,12 +348,19 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         wetBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
 
     const auto style = styleIndexFor (cachedStyle.load());
+    enterStyleStage (style);
 
     if (isEqualiserStyle (style))
     {
         // The wet copy equals the block here, so the chains run on it in place.
         for (int c = 0; c < numChannels; ++c)
             processEqBlock (w[c], numSamples, style, c);
+
+        // A response carries its makeup gain; a chain gets it here.
+        const auto makeupGain = juce::Decibels::decibelsToGain (styleMakeupGainDb[style]);
+
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (w[c], makeupGain, numSamples);
     }
     else
     {
@@ -351,14 +373,9 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         for (int start = 0; start < numSamples; start += convolverPieceSize)
         {
             auto piece = wetBlock.getSubBlock ((size_t) start, (size_t) juce::jmin (convolverPieceSize, numSamples - start));
-            convolution.process (juce::dsp::ProcessContextReplacing<float> (piece));
+            convolverHandOver.process (convolution, piece);
         }
     }
-
-    const auto makeupGain = juce::Decibels::decibelsToGain (styleMakeupGainDb[style]);
-
-    for (int c = 0; c < numChannels; ++c)
-        juce::FloatVectorOperations::multiply (w[c], makeupGain, numSamples);
 
     applySmoothed (strengthSmoothed, numChannels, numSamples,
                    [x, w] (int c, int n, float s) { x[c][n] = (w[c][n] - x[c][n]) * s + x[c][n]; });
@@ -385,7 +402,33 @@ void CorvaneAudioProcessor::takeStyleRequest()
 
     selectStyle (pendingStyle.load());
 
+    // Offline, the host waits for each block anyway: the block that takes the
+    // request waits for the response, and its convolver then cross-fades to it
+    // from its first sample, so that every render of the same automation is the same.
+    if (isNonRealtime() && convolverHandOver.isInFlight())
+        convolverHandOver.waitUntilBuilt (offlineLoadTimeoutMilliseconds);
+
     styleInFlight.compare_exchange_strong (inFlight, -1);
+}
+
+void CorvaneAudioProcessor::enterStyleStage (int style)
+{
+    if (style == stageStyle)
+        return;
+
+    // The stage that takes over must not play what it last heard, however long
+    // ago: a chain starts from cleared filters, and the convolver, coming back
+    // from a chain, from a cleared history. From one response to another the
+    // convolver cross-fades by itself.
+    if (stageStyle >= 0)
+    {
+        if (isEqualiserStyle (style))
+            resetEqChain (style);
+        else if (isEqualiserStyle (stageStyle))
+            convolverHandOver.reset (convolution);
+    }
+
+    stageStyle = style;
 }
 
 void CorvaneAudioProcessor::growScratchBuffers (int numChannels, int numSamples)

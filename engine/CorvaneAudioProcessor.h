@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "LoFiProcessor.h"
+#include "ResponseHandOver.h"
 #include "StyleEntry.h"
 
 #include <array>
@@ -73,7 +74,12 @@ private:
     // longer than the head run their remainder in larger partitions.
     static constexpr int convolverBlockSize = 256;
     static constexpr int convolverHeadSize = 2048;
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize } };
+
+    // Declared before the convolver, which builds its responses on the thread
+    // this shares among all instances, and which posts to it only through this.
+    ResponseHandOver convolverHandOver;
+    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize },
+                                         convolverHandOver.getQueue() };
     int convolverPieceSize = convolverBlockSize;
 
     using EqFilter = juce::dsp::IIR::Filter<float>;
@@ -112,8 +118,12 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> strengthSmoothed;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoothed;
 
+    // The style whose stage ran the last block, or -1 after a preparation.
+    int stageStyle = -1;
+
     void buildStyleTable();
-    bool loadStyleImpulseResponse (const char* data, size_t size);
+    // Hands the response over carrying the makeup gain, as a linear factor.
+    bool loadStyleImpulseResponse (const char* data, size_t size, float makeupGain);
     void selectStyle (int index);
 
     // The response as it goes to the convolver: the file's channels at the
@@ -134,6 +144,8 @@ private:
     bool withEqChain (int style, int channel, Function&& function) noexcept;
 
     void takeStyleRequest();
+    void enterStyleStage (int style);
+    void resetEqChain (int style) noexcept;
     void growScratchBuffers (int numChannels, int numSamples);
 
     friend class CorvaneProcessorInspector;

@@ -1,4 +1,6 @@
 #include "CorvaneAudioProcessor.h"
+#include "ResponseLevel.h"
+#include "StyleMakeupGains.h"
 
 #include <CorvaneBinaryData.h>
 
@@ -101,18 +103,31 @@ CorvaneAudioProcessor::decodeStyleImpulseResponse (const char* data, size_t size
     return DecodedResponse { std::move (resampled), currentRate };
 }
 
-bool CorvaneAudioProcessor::loadStyleImpulseResponse (const char* data, size_t size)
+bool CorvaneAudioProcessor::loadStyleImpulseResponse (const char* data, size_t size, float makeupGain)
 {
     auto response = decodeStyleImpulseResponse (data, size);
 
     if (! response.has_value())
         return false;
 
-    convolution.loadImpulseResponse (std::move (response->buffer),
-                                     response->sampleRate,
-                                     juce::dsp::Convolution::Stereo::yes,
-                                     juce::dsp::Convolution::Trim::yes,
-                                     juce::dsp::Convolution::Normalise::yes);
+    // Trimmed and normalised as the convolver would do it, then given the
+    // makeup gain: while the convolver cross-fades from the previous response
+    // to this one, both play at their own style's level.
+    auto levelled = ResponseLevel::trimmed (response->buffer);
+    const auto factor = ResponseLevel::normalisationFactor (levelled);
+
+    for (int channel = 0; channel < levelled.getNumChannels(); ++channel)
+    {
+        juce::FloatVectorOperations::multiply (levelled.getWritePointer (channel), factor, levelled.getNumSamples());
+        juce::FloatVectorOperations::multiply (levelled.getWritePointer (channel), makeupGain, levelled.getNumSamples());
+    }
+
+    convolverHandOver.handOver (convolution,
+                                std::move (levelled),
+                                response->sampleRate,
+                                juce::dsp::Convolution::Stereo::yes,
+                                juce::dsp::Convolution::Trim::no,
+                                juce::dsp::Convolution::Normalise::no);
     return true;
 }
 
@@ -123,6 +138,6 @@ void CorvaneAudioProcessor::selectStyle (int index)
 
     const auto& entry = styleTable[(size_t) index];
 
-    if (loadStyleImpulseResponse (entry.data, entry.size))
+    if (loadStyleImpulseResponse (entry.data, entry.size, juce::Decibels::decibelsToGain (styleMakeupGainDb[index])))
         loadedStyleIndex.store (index);
 }

@@ -44,6 +44,9 @@ public:
 
     juce::dsp::Convolution& convolution() { return processor.convolution; }
 
+    // A response was handed to the convolver and may not be in use yet.
+    bool responseHandOverInFlight() const { return processor.convolverHandOver.isInFlight(); }
+
     // How the processor sets its convolver up: the head partition it is
     // constructed with and the longest piece it is prepared for.
     static constexpr int convolverHeadSize = CorvaneAudioProcessor::convolverHeadSize;
@@ -91,7 +94,10 @@ public:
     };
 
     const StyleEntry& styleEntry (int index) const { return processor.styleTable[(size_t) index]; }
-    bool loadStyleImpulseResponse (const char* data, size_t size) { return processor.loadStyleImpulseResponse (data, size); }
+    bool loadStyleImpulseResponse (const char* data, size_t size, float makeupGain = 1.0f)
+    {
+        return processor.loadStyleImpulseResponse (data, size, makeupGain);
+    }
     void selectStyle (int index) { processor.selectStyle (index); }
 
     // What a load hands to the convolver: the buffer and its sample rate.
