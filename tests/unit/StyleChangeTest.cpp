@@ -175,9 +175,9 @@ INSTANTIATE_TEST_SUITE_P (WidestMakeupSteps, StyleChangeInRealTime,
                                            ResponseChange { boothA, boothA, galaxyS10Plus },
                                            ResponseChange { galaxyS10, galaxyS10, iPadPro },
                                            ResponseChange { boothB, classic1, galaxyS9 }),
-                          [] (const testing::TestParamInfo<ResponseChange>& info)
+                          [] (const testing::TestParamInfo<ResponseChange>& paramInfo)
                           {
-                              return "From" + std::to_string (info.param.from) + "To" + std::to_string (info.param.to);
+                              return "From" + std::to_string (paramInfo.param.from) + "To" + std::to_string (paramInfo.param.to);
                           });
 
 //==============================================================================
@@ -267,7 +267,9 @@ TEST_P (StyleReturn, PlaysNothingOfWhatItHeardBeforeItWasLeft)
     driver.processConstant (0.0f, blockSize);
 
     if (param.left != classic1 && param.left != classic2)
+    {
         ASSERT_TRUE (driver.waitForResponseChange (silentSize, blockSize));
+    }
 
     const auto noiseEnd = frames (1.0), returnAt = frames (1.3), end = frames (1.6);
     auto input = pinkNoise (end, 11);
@@ -289,7 +291,7 @@ TEST_P (StyleReturn, PlaysNothingOfWhatItHeardBeforeItWasLeft)
 INSTANTIATE_TEST_SUITE_P (ConvolverAndChain, StyleReturn,
                           testing::Values (Return { boothA, classic1 }, Return { classic1, boothA },
                                            Return { classic2, classic1 }),
-                          [] (const testing::TestParamInfo<Return>& info)
+                          [] (const testing::TestParamInfo<Return>& paramInfo)
                           {
-                              return "Leave" + std::to_string (info.param.left) + "For" + std::to_string (info.param.between);
+                              return "Leave" + std::to_string (paramInfo.param.left) + "For" + std::to_string (paramInfo.param.between);
                           });
