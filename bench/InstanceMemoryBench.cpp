@@ -4,21 +4,24 @@
 #include <benchmark/benchmark.h>
 
 // The heap one stereo instance holds once constructed, prepared as the host
-// prepares it, set to a style whose response is built and settled: "bytes",
-// for each kind of style and rate.
+// prepares it, set to a style whose response is built and settled, with
+// another instance alive as in a session: "bytes", for each kind of style and
+// rate. What the instances of a process share (the loader thread's queue, the
+// responses levelled for the rate) comes with the first of them:
+// "shared_bytes".
 namespace
 {
     constexpr int preparedBlockSize = 1024;
 
     void measure (benchmark::State& state, double sampleRate, int style)
     {
-        std::int64_t held = 0;
+        std::int64_t held = 0, shared = 0;
 
-        // A first instance fills what the process keeps for every later one (the
-        // transform library's plans, the framework's caches); the second counts.
+        // A first instance fills what the process keeps for good (the transform
+        // library's plans, the framework's caches).
         {
-            BenchInstance first (sampleRate, preparedBlockSize);
-            first.selectAndSettle (style, 0.0f, 512);
+            BenchInstance warmUp (sampleRate, preparedBlockSize);
+            warmUp.selectAndSettle (style, 0.0f, 512);
         }
 
         for (auto _ : state)
@@ -26,24 +29,30 @@ namespace
             const auto before = LiveHeap::bytes();
 
             {
-                BenchInstance instance (sampleRate, preparedBlockSize);
+                BenchInstance first (sampleRate, preparedBlockSize);
+                const auto firstSettled = first.selectAndSettle (style, 0.0f, 512);
+                const auto withFirst = LiveHeap::bytes();
 
-                if (! instance.selectAndSettle (style, 0.0f, 512))
+                BenchInstance second (sampleRate, preparedBlockSize);
+
+                if (! firstSettled || ! second.selectAndSettle (style, 0.0f, 512))
                 {
                     state.SkipWithError ("the style's response was not built in time");
                     return;
                 }
 
-                held = LiveHeap::bytes() - before;
-                state.SetLabel (instance.getProcessor().getStyleName (style).toStdString());
+                held = LiveHeap::bytes() - withFirst;
+                shared = withFirst - before - held;
+                state.SetLabel (second.getProcessor().getStyleName (style).toStdString());
             }
         }
 
         // Less than nothing: some allocation function frees what it was not seen to allocate.
-        if (held < 0)
+        if (held < 0 || shared < 0)
             state.SkipWithError ("an allocation function is not counted");
 
         state.counters["bytes"] = (double) held;
+        state.counters["shared_bytes"] = (double) shared;
     }
 
     [[maybe_unused]] const bool registered = []

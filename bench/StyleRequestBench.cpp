@@ -5,19 +5,19 @@
 #include <benchmark/benchmark.h>
 
 
-// The one block that takes a style request: decoding the style's response,
-// resampling it to the rate and handing it to the convolver, as a 128-sample
-// block at 48 kHz of an instance the host prepared at 1024. Every iteration
-// requests the measured style after another response style, so that each
-// timed block really takes a request. The wall-clock time counts: the block
-// has to fit in the host's deadline.
+// The one block that takes a style request: the style's response, levelled
+// for the rate when the instance was prepared, copied with its makeup gain and
+// handed to the convolver, as a 128-sample block of an instance the host
+// prepared at 1024, at 44.1, 48, 96 and 192 kHz. Every iteration requests the
+// measured style after another response style, so that each timed block
+// really takes a request. The wall-clock time counts: the block has to fit in
+// the host's deadline (2.9 ms at 44.1 kHz down to 0.67 ms at 192 kHz).
 namespace
 {
-    constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 128;
     constexpr int preparedBlockSize = 1024;
 
-    void measure (benchmark::State& state, int style)
+    void measure (benchmark::State& state, double sampleRate, int style)
     {
         BenchInstance instance (sampleRate, preparedBlockSize);
         const auto other = style == 5 ? 6 : 5;
@@ -64,19 +64,22 @@ namespace
 
     [[maybe_unused]] const bool registered = []
     {
-        for (int style = 0; style < CorvaneAudioProcessor::numStyles; ++style)
+        for (auto sampleRate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         {
-            if (bench::isEqualiserStyle (style))
-                continue;
+            for (int style = 0; style < CorvaneAudioProcessor::numStyles; ++style)
+            {
+                if (bench::isEqualiserStyle (style))
+                    continue;
 
-            const auto name = "StyleRequest/rate:" + std::to_string ((int) sampleRate) + "/block:" + std::to_string (blockSize)
-                            + "/prepared:" + std::to_string (preparedBlockSize) + "/kind:" + bench::styleKind (style)
-                            + "/style:" + std::to_string (style);
+                const auto name = "StyleRequest/rate:" + std::to_string ((int) sampleRate) + "/block:" + std::to_string (blockSize)
+                                + "/prepared:" + std::to_string (preparedBlockSize) + "/kind:" + bench::styleKind (style)
+                                + "/style:" + std::to_string (style);
 
-            benchmark::RegisterBenchmark (name.c_str(), [=] (benchmark::State& state) { measure (state, style); })
-                ->Iterations (20)
-                ->UseRealTime()
-                ->Unit (benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark (name.c_str(), [=] (benchmark::State& state) { measure (state, sampleRate, style); })
+                    ->Iterations (20)
+                    ->UseRealTime()
+                    ->Unit (benchmark::kMicrosecond);
+            }
         }
 
         return true;

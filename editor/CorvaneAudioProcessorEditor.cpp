@@ -54,6 +54,10 @@ CorvaneAudioProcessorEditor::CorvaneAudioProcessorEditor (CorvaneAudioProcessor&
 {
     initialiseControls();
     setSize (800, 500);
+
+    // One size only: a wrapper that passes its host window's size on (the LV2
+    // client does) would otherwise stretch the picture under controls that stay put.
+    setResizeLimits (800, 500, 800, 500);
 }
 
 CorvaneAudioProcessorEditor::~CorvaneAudioProcessorEditor()
@@ -94,11 +98,16 @@ CorvaneAudioProcessorEditor::attachments() noexcept
 //==============================================================================
 void CorvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const auto picture = getBackgroundPicture();
-    const auto image = juce::ImageCache::getFromMemory (picture.data, picture.size);
+    // Decoded here rather than through the framework's image cache, whose timer
+    // would outlive the editor and be torn down on the host's thread at unload.
+    if (! backgroundImage.isValid())
+    {
+        const auto picture = getBackgroundPicture();
+        backgroundImage = juce::ImageFileFormat::loadFrom (picture.data, (size_t) picture.size);
+    }
 
     // An undecodable picture gives an invalid image, which draws nothing.
-    g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void CorvaneAudioProcessorEditor::resized()
@@ -288,10 +297,13 @@ void CorvaneAudioProcessorEditor::HoverableLabel::textWasEdited()
     const auto text = getText().replace (" %", "").replace (" dB", "").trim();
     auto value = text.getDoubleValue();
 
-    // The number reader turns "nan", "inf" and overflowing exponents into values
-    // the slider cannot settle on; such text counts as text without a number.
-    if (! std::isfinite (value))
+    // "nan" is no number, like text without one. Infinities ("inf", "-inf", an
+    // overflowing exponent) are numbers beyond the range and go to its end, as
+    // the parameters' own text parser takes them.
+    if (std::isnan (value))
         value = 0.0;
+    else if (std::isinf (value))
+        value = value > 0.0 ? slider->getMaximum() : slider->getMinimum();
 
     slider->setValue (value, juce::sendNotificationSync);
 }

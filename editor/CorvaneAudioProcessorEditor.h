@@ -128,5 +128,8 @@ private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     bool controlsInitialised = false;
 
+    // Decoded at the first paint that needs it.
+    juce::Image backgroundImage;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneAudioProcessorEditor)
 };

@@ -103,8 +103,11 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, juce::Identifier (parameterTreeType), createParameterLayout())
 {
-    for (auto* id : listenedParameterIds)
-        valueTreeState.addParameterListener (*id, this);
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+    {
+        valueTreeState.addParameterListener (*listenedParameterIds[i], this);
+        parameterValues[i] = valueTreeState.getRawParameterValue (*listenedParameterIds[i]);
+    }
 
     // Until the first style with a response is loaded, the convolver holds silence.
     juce::AudioBuffer<float> silence (2, 64);
@@ -165,9 +168,13 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 {
     currentSampleRate = (float) sampleRate;
 
+    if (levelledResponses == nullptr || levelledResponses->sampleRate != (double) currentSampleRate)
+        levelledResponses = responseCache->forRate ((double) currentSampleRate, styleTable);
+
     const auto numOutputs = getTotalNumOutputChannels();
 
     convolverPieceSize = juce::jlimit (1, convolverBlockSize, maximumExpectedSamplesPerBlock);
+    convolverNumChannels = numOutputs;
     convolution.prepare ({ sampleRate, (juce::uint32) convolverPieceSize, (juce::uint32) numOutputs });
     convolverHandOver.prepare (sampleRate, convolverPieceSize);
     loFi.prepare (sampleRate, maximumExpectedSamplesPerBlock);
@@ -318,15 +325,24 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
+    // The parameters' own values, read once as the block starts: every stage
+    // works with the same six, the latest that any thread has set.
+    const auto styleValue = parameterValues[0]->load();
+    const auto strengthPercent = parameterValues[1]->load();
+    const auto lofiPercent = parameterValues[2]->load();
+    const auto inputDb = parameterValues[3]->load();
+    const auto mixPercent = parameterValues[4]->load();
+    const auto outputDb = parameterValues[5]->load();
+
     for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), numChannels); ++channel)
         buffer.clear (channel, 0, numSamples);
 
     takeStyleRequest();
 
-    inputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (cachedInputDb.load()));
-    outputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (cachedOutputDb.load()));
-    strengthSmoothed.setTargetValue (cachedStrength.load() * 0.01f);
-    mixSmoothed.setTargetValue (cachedMix.load() * 0.01f);
+    inputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (inputDb));
+    outputGainSmoothed.setTargetValue (juce::Decibels::decibelsToGain (outputDb));
+    strengthSmoothed.setTargetValue (strengthPercent * 0.01f);
+    mixSmoothed.setTargetValue (mixPercent * 0.01f);
 
     // An empty block has taken the request and set the targets; the stages
     // below have nothing to work on (the convolver refuses empty blocks).
@@ -347,7 +363,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int c = 0; c < numChannels; ++c)
         wetBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
 
-    const auto style = styleIndexFor (cachedStyle.load());
+    const auto style = styleIndexFor (styleValue);
     enterStyleStage (style);
 
     if (isEqualiserStyle (style))
@@ -364,13 +380,15 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
     else
     {
-        // The convolver handles mono and stereo only; further channels keep the
-        // plain wet copy. It takes the block in pieces no longer than it was
-        // prepared for, even when the block itself is longer than promised.
-        const juce::dsp::AudioBlock<float> wetBlock (w, (size_t) juce::jmin (numChannels, 2), 0, (size_t) numSamples);
+        // The convolver handles mono and stereo only, and no more channels than
+        // it was prepared for (it keeps state for those alone); further channels
+        // keep the plain wet copy. It takes the block in pieces no longer than it
+        // was prepared for, even when the block itself is longer than promised.
+        const auto convolvedChannels = juce::jmin (numChannels, convolverNumChannels, 2);
+        const juce::dsp::AudioBlock<float> wetBlock (w, (size_t) convolvedChannels, 0, (size_t) numSamples);
         const TransformScratch::AudioThreadScope transformsOnTheAudioThread;
 
-        for (int start = 0; start < numSamples; start += convolverPieceSize)
+        for (int start = 0; convolvedChannels > 0 && start < numSamples; start += convolverPieceSize)
         {
             auto piece = wetBlock.getSubBlock ((size_t) start, (size_t) juce::jmin (convolverPieceSize, numSamples - start));
             convolverHandOver.process (convolution, piece);
@@ -380,7 +398,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     applySmoothed (strengthSmoothed, numChannels, numSamples,
                    [x, w] (int c, int n, float s) { x[c][n] = (w[c][n] - x[c][n]) * s + x[c][n]; });
 
-    const auto lofiAmount = cachedLofi.load() * 0.01f;
+    const auto lofiAmount = lofiPercent * 0.01f;
 
     // The lo-fi block itself leaves any channel beyond the second untouched.
     if (lofiAmount > lofiGate)
@@ -462,12 +480,15 @@ void CorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, f
         // Changes of one parameter reach its listeners one at a time, so this
         // reads and writes the request without racing another writer; only the
         // audio thread runs alongside.
-        auto reference = styleInFlight.load();
+        const auto inFlight = styleInFlight.load();
+        const auto reference = inFlight >= 0 ? inFlight : loadedStyleIndex.load();
 
-        if (reference < 0)
-            reference = loadedStyleIndex.load();
+        // A response style's request that an equaliser style's replaced before
+        // a block took it is not on its way any more: coming back to that style
+        // must ask again.
+        const auto inFlightRequestReplaced = inFlight >= 0 && styleChangePending.load() && pendingStyle.load() != inFlight;
 
-        if (index != reference)
+        if (index != reference || inFlightRequestReplaced)
         {
             pendingStyle.store (index);
 
@@ -478,17 +499,40 @@ void CorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, f
         }
     }
 
-    updateCachedParameters();
+    // Only this parameter's own value. Its calls come one at a time, so its
+    // last store is its latest value; reading the other parameters here could
+    // store an older view of one that another thread is changing at once.
+    for (auto [id, cached] : cachedValuesWithIds())
+        if (parameterID == *id)
+            cached->store (newValue);
 }
 
 void CorvaneAudioProcessor::updateCachedParameters()
 {
-    cachedStyle.store (valueTreeState.getRawParameterValue (styleParamId)->load());
-    cachedStrength.store (valueTreeState.getRawParameterValue (strengthParamId)->load());
-    cachedLofi.store (valueTreeState.getRawParameterValue (lofiParamId)->load());
-    cachedInputDb.store (valueTreeState.getRawParameterValue (inputParamId)->load());
-    cachedMix.store (valueTreeState.getRawParameterValue (mixParamId)->load());
-    cachedOutputDb.store (valueTreeState.getRawParameterValue (outputParamId)->load());
+    for (auto [id, cached] : cachedValuesWithIds())
+    {
+        const auto& parameterValue = *valueTreeState.getRawParameterValue (*id);
+
+        // A change made on another thread between the load and the store would
+        // be overwritten by the older value; storing until the value holds
+        // still leaves the newer one.
+        for (auto value = parameterValue.load();;)
+        {
+            cached->store (value);
+            const auto now = parameterValue.load();
+
+            if (now == value)
+                break;
+
+            value = now;
+        }
+    }
+}
+
+std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> CorvaneAudioProcessor::cachedValuesWithIds() noexcept
+{
+    return { { { &styleParamId, &cachedStyle }, { &strengthParamId, &cachedStrength }, { &lofiParamId, &cachedLofi },
+               { &inputParamId, &cachedInputDb }, { &mixParamId, &cachedMix }, { &outputParamId, &cachedOutputDb } } };
 }
 
 juce::String CorvaneAudioProcessor::getStyleName (int styleIndex) const
@@ -514,7 +558,16 @@ bool CorvaneAudioProcessor::hasEditor() const { return true; }
 int CorvaneAudioProcessor::getNumPrograms() { return 1; }
 int CorvaneAudioProcessor::getCurrentProgram() { return 0; }
 void CorvaneAudioProcessor::setCurrentProgram (int) {}
-const juce::String CorvaneAudioProcessor::getProgramName (int) { return {}; }
+const juce::String CorvaneAudioProcessor::getProgramName (int)
+{
+    // VST3 and LV2 hosts list the one program by its name, and their validators
+    // refuse a nameless one; the AAX description keeps it nameless.
+    if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_LV2)
+        return "Default";
+
+    return {};
+}
+
 void CorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================

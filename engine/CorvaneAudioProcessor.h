@@ -6,6 +6,7 @@
 #include "LoFiProcessor.h"
 #include "ResponseHandOver.h"
 #include "StyleEntry.h"
+#include "StyleResponseCache.h"
 
 #include <array>
 #include <atomic>
@@ -81,6 +82,8 @@ private:
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize },
                                          convolverHandOver.getQueue() };
     int convolverPieceSize = convolverBlockSize;
+    // The channels the convolver was prepared for: it holds state for no more.
+    int convolverNumChannels = 0;
 
     using EqFilter = juce::dsp::IIR::Filter<float>;
     EqFilter eq0HighPassLeft, eq0HighPassRight, eq0Peak1Left, eq0Peak1Right, eq0Peak2Left, eq0Peak2Right,
@@ -91,6 +94,11 @@ private:
 
     LoFiProcessor loFi;
     std::array<StyleEntry, numStyles> styleTable;
+
+    // The table's responses levelled for the prepared rate, shared with every
+    // instance at that rate, so that a style request only copies one.
+    juce::SharedResourcePointer<StyleResponseCache> responseCache;
+    std::shared_ptr<const StyleResponseCache::ResponseSet> levelledResponses;
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffer;
@@ -103,6 +111,10 @@ private:
     std::atomic<float> cachedInputDb { 0.0f };
     std::atomic<float> cachedMix { 100.0f };
     std::atomic<float> cachedOutputDb { 0.0f };
+
+    // The six parameters' own values (the tree's raw values) in the listened
+    // order, style to output, which every block reads as it starts.
+    std::array<const std::atomic<float>*, 6> parameterValues {};
 
     std::atomic<bool> styleChangePending { false };
     std::atomic<int32_t> pendingStyle { 0 };
@@ -126,15 +138,9 @@ private:
     bool loadStyleImpulseResponse (const char* data, size_t size, float makeupGain);
     void selectStyle (int index);
 
-    // The response as it goes to the convolver: the file's channels at the
-    // current rate, or at the file's own rate when the two are within 1 Hz.
-    struct DecodedResponse
-    {
-        juce::AudioBuffer<float> buffer;
-        double sampleRate = 0.0;
-    };
+    // The style's file at the current rate, as the loader reads and resamples it.
+    std::optional<StyleResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
 
-    std::optional<DecodedResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
     // The chain of processEqSample over a whole channel of a block, one filter at a time.
     void processEqBlock (float* samples, int numSamples, int style, int channel) noexcept;
 
@@ -142,6 +148,9 @@ private:
     // side, in processing order; false, without a call, for any other style.
     template <typename Function>
     bool withEqChain (int style, int channel, Function&& function) noexcept;
+
+    // The six cached members, each with its parameter's ID, in the listened order.
+    std::array<std::pair<const juce::String*, std::atomic<float>*>, 6> cachedValuesWithIds() noexcept;
 
     void takeStyleRequest();
     void enterStyleStage (int style);

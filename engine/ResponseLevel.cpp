@@ -2,44 +2,53 @@
 
 #include <cmath>
 
-juce::AudioBuffer<float> ResponseLevel::trimmed (const juce::AudioBuffer<float>& response)
+juce::Range<int> ResponseLevel::audibleRange (const juce::AudioBuffer<float>& response, int numChannels)
 {
     const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
-    const auto numChannels = juce::jmin (response.getNumChannels(), 2);
     const auto numSamples = response.getNumSamples();
+    const auto audible = [threshold] (float sample) { return std::abs (sample) >= threshold; };
 
-    auto silentAtStart = numSamples;
-    auto silentAtEnd = numSamples;
+    auto first = numSamples;
+    auto end = 0;
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const auto* samples = response.getReadPointer (channel);
-        const auto audible = [threshold] (float sample) { return std::abs (sample) >= threshold; };
 
-        int first = 0;
-        while (first < numSamples && ! audible (samples[first]))
-            ++first;
+        for (int i = 0; i < first; ++i)
+            if (audible (samples[i]))
+            {
+                first = i;
+                break;
+            }
 
-        int last = numSamples;
-        while (last > 0 && ! audible (samples[last - 1]))
-            --last;
-
-        silentAtStart = juce::jmin (silentAtStart, first);
-        silentAtEnd = juce::jmin (silentAtEnd, numSamples - last);
+        for (int i = numSamples; i > end; --i)
+            if (audible (samples[i - 1]))
+            {
+                end = i;
+                break;
+            }
     }
 
-    if (silentAtStart == numSamples)
+    return first < end ? juce::Range<int> (first, end) : juce::Range<int>();
+}
+
+juce::AudioBuffer<float> ResponseLevel::trimmed (const juce::AudioBuffer<float>& response)
+{
+    const auto numChannels = juce::jmin (response.getNumChannels(), 2);
+    const auto audible = audibleRange (response, numChannels);
+
+    if (audible.isEmpty())
     {
         juce::AudioBuffer<float> silence (numChannels, 1);
         silence.clear();
         return silence;
     }
 
-    const auto length = juce::jmax (1, numSamples - (silentAtStart + silentAtEnd));
-    juce::AudioBuffer<float> result (numChannels, length);
+    juce::AudioBuffer<float> result (numChannels, audible.getLength());
 
     for (int channel = 0; channel < numChannels; ++channel)
-        result.copyFrom (channel, 0, response.getReadPointer (channel, silentAtStart), length);
+        result.copyFrom (channel, 0, response.getReadPointer (channel, audible.getStart()), audible.getLength());
 
     return result;
 }

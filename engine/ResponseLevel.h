@@ -14,6 +14,10 @@ struct ResponseLevel
     // at or above -80 dBFS in any channel; one silent sample when none is.
     static juce::AudioBuffer<float> trimmed (const juce::AudioBuffer<float>& response);
 
+    // The frames from the first to the last sample at or above -80 dBFS in any
+    // of the first channels given; empty when none is.
+    static juce::Range<int> audibleRange (const juce::AudioBuffer<float>& response, int numChannels);
+
     // The factor by which the convolver's energy normalisation scales a
     // response: 0.125 over the root of the largest sum of squares of a channel,
     // summed in single precision from the first sample on; 1 for a response

@@ -28,11 +28,11 @@ namespace
     }
 
     // The float the tree would take from a "value" read as a double: not-a-number
-    // and infinities become 0, as text that is no number does; finite numbers
+    // becomes 0, as text that is no number does; infinities and finite numbers
     // beyond the float range saturate, to be clamped like any value out of range.
     float toRestorableFloat (double value)
     {
-        if (! std::isfinite (value))
+        if (std::isnan (value))
             return 0.0f;
 
         constexpr auto largest = (double) std::numeric_limits<float>::max();
@@ -49,7 +49,7 @@ namespace
 
 juce::ValueTree StateDocument::read (const void* data, int sizeInBytes, const juce::String& rootTag)
 {
-    if (data == nullptr || ! StateTextCheck::canReadSafely (data, sizeInBytes))
+    if (data == nullptr || sizeInBytes > maximumSizeInBytes || ! StateTextCheck::canReadSafely (data, sizeInBytes))
         return {};
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -9,8 +9,15 @@
 class StateDocument
 {
 public:
-    // The tree the bytes hold, or an invalid tree unless they carry an XML
-    // document, safe to parse, whose root tag equals rootTag in any letter case.
+    // A real state is a few hundred bytes; anything larger than this is
+    // refused unread, since parsing it and building its tree would cost time
+    // and memory out of all proportion (tens of megabytes take seconds and
+    // gigabytes).
+    static constexpr int maximumSizeInBytes = 1048576;
+
+    // The tree the bytes hold, or an invalid tree unless they are no larger
+    // than maximumSizeInBytes and carry an XML document, safe to parse, whose
+    // root tag equals rootTag in any letter case.
     static juce::ValueTree read (const void* data, int sizeInBytes, const juce::String& rootTag);
 
     // Readies a tree from read() for the parameter tree's replaceState, so that
@@ -19,8 +26,9 @@ public:
     //   child of its own carrying it, appended in the order of the IDs;
     // - a "value" that is approximately the parameter's current value leaves
     //   the parameter alone and calls no listener;
-    // - a "value" that reads as infinity or not-a-number counts as text that
-    //   is no number, that is 0;
+    // - a "value" that reads as not-a-number counts as text that is no
+    //   number, that is 0; one that reads as an infinity is out of range and
+    //   clamps to the range's end;
     // - a value that the restore changes is kept in the tree's number form,
     //   so the next save writes the parameter's new value.
     static void prepareForReplacement (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters);

@@ -1,10 +1,8 @@
 #include "CorvaneAudioProcessor.h"
-#include "ResponseLevel.h"
 #include "StyleMakeupGains.h"
 
 #include <CorvaneBinaryData.h>
 
-#include <cmath>
 
 void CorvaneAudioProcessor::buildStyleTable()
 {
@@ -42,89 +40,48 @@ void CorvaneAudioProcessor::buildStyleTable()
                    response (galaxy_s10_plus_wav, galaxy_s10_plus_wavSize, "Samsung Galaxy S10+") };
 }
 
-std::optional<CorvaneAudioProcessor::DecodedResponse>
-CorvaneAudioProcessor::decodeStyleImpulseResponse (const char* data, size_t size) const
+std::optional<StyleResponse> CorvaneAudioProcessor::decodeStyleImpulseResponse (const char* data, size_t size) const
 {
-    if (data == nullptr || size == 0)
-        return {};
-
-    // A fresh manager per load keeps this free of shared state; the reader
-    // takes the stream, which reads the embedded bytes in place.
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
-
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
-        return {};
-
-    const auto length = (int) reader->lengthInSamples;
-    const auto numChannels = (int) reader->numChannels;
-
-    juce::AudioBuffer<float> decoded (numChannels, length);
-    decoded.clear();
-
-    if (! reader->read (&decoded, 0, length, 0, true, true))
-        return {};
-
-    const auto fileRate = reader->sampleRate;
-    const auto currentRate = (double) currentSampleRate;
-
-    if (std::abs (fileRate - currentRate) <= 1.0)
-        return DecodedResponse { std::move (decoded), fileRate };
-
-    // Linear interpolation with positions in double precision, so that every
-    // output at a whole input position is that input sample exactly.
-    const auto ratio = currentRate / fileRate;
-    const auto newLength = (int) std::ceil ((double) length * ratio);
-
-    if (newLength <= 0)
-        return {};
-
-    juce::AudioBuffer<float> resampled (numChannels, newLength);
-    resampled.clear();
-
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const auto* in = decoded.getReadPointer (channel);
-        auto* out = resampled.getWritePointer (channel);
-
-        for (int i = 0; i < newLength; ++i)
-        {
-            const auto pos = (double) i / ratio;
-            const auto k = juce::jmin ((int) pos, length - 1);
-            const auto k1 = juce::jmin (k + 1, length - 1);
-            const auto diff = in[k1] - in[k];
-            out[i] = (float) ((double) diff * (pos - k) + (double) in[k]);
-        }
-    }
-
-    return DecodedResponse { std::move (resampled), currentRate };
+    return StyleResponse::decode (data, size, (double) currentSampleRate);
 }
 
 bool CorvaneAudioProcessor::loadStyleImpulseResponse (const char* data, size_t size, float makeupGain)
 {
-    auto response = decodeStyleImpulseResponse (data, size);
+    const auto currentRate = (double) currentSampleRate;
 
-    if (! response.has_value())
-        return false;
+    // The table's rows come levelled for the prepared rate; other bytes, or a
+    // rate not prepared for, are read and levelled here.
+    const StyleResponse* levelled = nullptr;
+    std::optional<StyleResponse> readHere;
 
-    // Trimmed and normalised as the convolver would do it, then given the
-    // makeup gain: while the convolver cross-fades from the previous response
-    // to this one, both play at their own style's level.
-    auto levelled = ResponseLevel::trimmed (response->buffer);
-    const auto factor = ResponseLevel::normalisationFactor (levelled);
+    if (levelledResponses != nullptr && levelledResponses->sampleRate == currentRate)
+        levelled = levelledResponses->find (data);
 
-    for (int channel = 0; channel < levelled.getNumChannels(); ++channel)
+    if (levelled == nullptr)
     {
-        juce::FloatVectorOperations::multiply (levelled.getWritePointer (channel), factor, levelled.getNumSamples());
-        juce::FloatVectorOperations::multiply (levelled.getWritePointer (channel), makeupGain, levelled.getNumSamples());
+        readHere = StyleResponse::levelled (data, size, currentRate);
+
+        if (! readHere.has_value())
+            return false;
+
+        levelled = &*readHere;
     }
 
+    // With its style's makeup gain, so that while the convolver cross-fades
+    // from the previous response to this one, both play at their own level.
+    const auto numChannels = levelled->buffer.getNumChannels();
+    const auto numSamples = levelled->buffer.getNumSamples();
+    juce::AudioBuffer<float> response (numChannels, numSamples);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::multiply (response.getWritePointer (channel),
+                                               levelled->buffer.getReadPointer (channel),
+                                               makeupGain,
+                                               numSamples);
+
     convolverHandOver.handOver (convolution,
-                                std::move (levelled),
-                                response->sampleRate,
+                                std::move (response),
+                                levelled->sampleRate,
                                 juce::dsp::Convolution::Stereo::yes,
                                 juce::dsp::Convolution::Trim::no,
                                 juce::dsp::Convolution::Normalise::no);

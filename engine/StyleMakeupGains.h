@@ -1,9 +1,12 @@
 #pragma once
 
 // Gain in dB applied to the processed signal of each style, by style index.
+// The response styles' gains bring speech through each response to the dry
+// loudness; tools/device_voicings.json carries the same figures next to the
+// voicings they were calibrated for, and a unit test holds the two equal.
 inline constexpr float styleMakeupGainDb[20] {
-    8.38f, 2.46f, 8.46f, 3.75f, 3.12f,
-    13.3f, 14.13f, 17.31f, 13.06f, 13.19f,
-    11.05f, 19.53f, 21.97f, 21.14f, 2.2f,
-    -0.68f, 18.77f, 34.71f, 30.47f, 27.83f
+    8.38f, 2.46f, 14.9f, 3.75f, 3.12f,
+    14.59f, 17.01f, 18.95f, 15.54f, 16.0f,
+    13.23f, 19.02f, 22.75f, 21.17f, 16.38f,
+    11.91f, 20.71f, 24.7f, 23.25f, 22.61f
 };

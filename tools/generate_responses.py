@@ -16,12 +16,14 @@ The output is deterministic: the same table gives the same bytes on every run.
 
     tools/generate_responses.py [--out DIR] [--report]
 
---report prints the loudness offsets of every style against dry speech and
-pink noise, through a model of the plug-in's chain at default settings (the
-response resampled to 48 kHz as the loader does, trimmed at -80 dBFS and
-normalised to 0.125 over the root of its energy as the convolver does, then
-the style's makeup gain).  It needs libebur128 and the voice recordings that
-alsa-utils installs.
+--report prints, for every style, the frames the convolver keeps, the -10 dB
+band, the nearest other response style (level-matched third octaves, 200 Hz
+to 8 kHz), and the loudness of speech against dry at default settings through
+a model of the plug-in's chain at 44.1 kHz (the response trimmed at -80 dBFS
+and normalised to 0.125 over the root of its energy as the convolver does,
+then the style's makeup gain), with the makeup gain that would meet the dry
+level.  It needs scipy, libebur128 and the voice recordings that alsa-utils
+installs.
 """
 
 import argparse
@@ -211,11 +213,17 @@ def wav_bytes(left, right):
 
 
 #==============================================================================
-# Loudness model of the chain at default settings.
+# Model of the chain at default settings, at the files' own rate of 44.1 kHz,
+# where the loader resamples nothing.
 
 SPEECH = ["Front_Center", "Front_Left", "Front_Right", "Rear_Center",
           "Rear_Left", "Rear_Right", "Side_Left", "Side_Right"]
-MODEL_RATE = 48000
+
+# Third-octave bands from 25 Hz to 20 kHz, named by their nominal centres.
+REPORT_CENTRES = [1000.0 * 2.0 ** (n / 3.0) for n in range(-16, 14)]
+NOMINAL = ["25", "31.5", "40", "50", "63", "80", "100", "125", "160", "200", "250", "315", "400",
+           "500", "630", "800", "1000", "1250", "1600", "2000", "2500", "3150", "4000", "5000",
+           "6300", "8000", "10000", "12500", "16000", "20000"]
 
 
 class Meter:
@@ -228,7 +236,7 @@ class Meter:
         self.lib.ebur128_destroy.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
 
     def integrated(self, stereo):
-        state = ctypes.c_void_p(self.lib.ebur128_init(2, MODEL_RATE, (1 << 2) | 1))
+        state = ctypes.c_void_p(self.lib.ebur128_init(2, RATE, (1 << 2) | 1))
         frames = np.ascontiguousarray(np.stack(stereo, axis=1), dtype=np.float64)
         self.lib.ebur128_add_frames_double(state, frames.ctypes.data_as(ctypes.POINTER(ctypes.c_double)), len(frames))
         out = ctypes.c_double()
@@ -246,19 +254,9 @@ def read_mono_wav(path):
     return np.frombuffer(raw[pos + 8:pos + 8 + size], dtype="<i2") / 32768.0
 
 
-def loader_resample(channel, rate):
-    """The loader's linear interpolation, in double precision."""
-    ratio = rate / RATE
-    n = int(np.ceil(len(channel) * ratio))
-    pos = np.arange(n) / ratio
-    k = np.minimum(pos.astype(int), len(channel) - 1)
-    k1 = np.minimum(k + 1, len(channel) - 1)
-    return (channel[k1] - channel[k]) * (pos - k) + channel[k]
-
-
 def convolver_response(channels):
     """What the convolver keeps: trimmed at -80 dBFS, normalised to 0.125."""
-    chans = [loader_resample(c / 32768.0, MODEL_RATE) for c in channels]
+    chans = [c / 32768.0 for c in channels]
     threshold = 10.0 ** (-80.0 / 20.0)
     begin = min(np.argmax(np.abs(c) >= threshold) for c in chans)
     end = max(len(c) - np.argmax(np.abs(c[::-1]) >= threshold) for c in chans)
@@ -267,34 +265,55 @@ def convolver_response(channels):
     return [c * scale for c in chans]
 
 
-def pink_noise(seconds, seed=7):
-    rng = np.random.default_rng(seed)
-    n = int(seconds * MODEL_RATE)
-    spectrum = np.fft.rfft(rng.standard_normal(n))
-    freqs = np.fft.rfftfreq(n, 1.0 / MODEL_RATE)
-    spectrum[1:] /= np.sqrt(freqs[1:] / 1000.0)
-    spectrum[0] = 0.0
-    x = np.fft.irfft(spectrum, n)
-    return x * (0.1 / np.sqrt(np.mean(x ** 2)))
+def report_levels(channels):
+    """Third-octave levels (dB), 25 Hz to 20 kHz, of the response's power averaged over both ears."""
+    freqs = np.fft.rfftfreq(FFT_SIZE, 1.0 / RATE)
+    power = np.mean([np.abs(np.fft.rfft(c / 32768.0, FFT_SIZE)) ** 2 for c in channels], axis=0)
+    levels = []
+    for centre in REPORT_CENTRES:
+        sel = (freqs >= centre * 2.0 ** (-1.0 / 6.0)) & (freqs < centre * 2.0 ** (1.0 / 6.0))
+        levels.append(10.0 * np.log10(np.mean(power[sel])))
+    return np.array(levels)
+
+
+def ten_db_band(levels):
+    """Nominal centres of the outer bands of the run within 10 dB of the loudest band from 200 Hz to 8 kHz."""
+    first, last = NOMINAL.index("200"), NOMINAL.index("8000")
+    peak = first + int(np.argmax(levels[first:last + 1]))
+    lo = hi = peak
+    while lo > 0 and levels[lo - 1] >= levels[peak] - 10.0:
+        lo -= 1
+    while hi < len(levels) - 1 and levels[hi + 1] >= levels[peak] - 10.0:
+        hi += 1
+    return NOMINAL[lo], NOMINAL[hi]
+
+
+def distance(a, b):
+    """RMS difference (dB) of level-matched third-octave levels from 200 Hz to 8 kHz."""
+    first, last = NOMINAL.index("200"), NOMINAL.index("8000")
+    d = a[first:last + 1] - b[first:last + 1]
+    return float(np.sqrt(np.mean((d - np.mean(d)) ** 2)))
 
 
 def report(responses):
-    from scipy.signal import fftconvolve
+    from scipy.signal import fftconvolve, resample_poly
     meter = Meter()
     speech = np.concatenate([read_mono_wav(f"/usr/share/sounds/alsa/{n}.wav") for n in SPEECH])
-    sources = {"speech": speech, "pink": pink_noise(20.0)}
-    dry = {k: meter.integrated([x, x]) for k, x in sources.items()}
-    print(f"dry: speech {dry['speech']:.2f} LUFS, pink noise {dry['pink']:.2f} LUFS")
-    print(f"{'style':22s} {'makeup':>7s} {'length':>7s} {'speech':>7s} {'pink':>7s}")
-    for v, channels in zip(VOICINGS, responses):
+    speech = resample_poly(speech, 147, 160)  # 48 kHz recordings to 44.1 kHz
+    dry = meter.integrated([speech, speech])
+    levels = [report_levels(channels) for channels in responses]
+    print(f"dry speech {dry:.2f} LUFS at 44.1 kHz")
+    print(f"{'style':20s} {'length':>6s} {'-10 dB band (Hz)':>16s}  {'nearest response style':28s} "
+          f"{'makeup':>7s} {'speech':>7s} {'for dry':>7s}")
+    for i, (v, channels) in enumerate(zip(VOICINGS, responses)):
         ir = convolver_response(channels)
         gain = np.float32(10.0 ** (np.float32(v.makeup_db) * np.float32(0.05)))
-        offsets = {}
-        for k, x in sources.items():
-            wet = [fftconvolve(x, c)[:len(x)] * gain for c in ir]
-            offsets[k] = meter.integrated(wet) - dry[k]
-        print(f"{v.name:22s} {v.makeup_db:7.2f} {effective_length(channels):7d} "
-              f"{offsets['speech']:+7.2f} {offsets['pink']:+7.2f}")
+        offset = meter.integrated([fftconvolve(speech, c)[:len(speech)] * gain for c in ir]) - dry
+        lo, hi = ten_db_band(levels[i])
+        near, other = min((distance(levels[i], levels[j]), VOICINGS[j].name)
+                          for j in range(len(VOICINGS)) if j != i)
+        print(f"{v.name:20s} {effective_length(channels):6d} {lo + '-' + hi:>16s}  {other:20s} {near:4.2f} dB "
+              f"{v.makeup_db:7.2f} {offset:+7.2f} {v.makeup_db - offset:7.2f}")
 
 
 def effective_length(channels):

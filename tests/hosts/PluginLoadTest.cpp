@@ -94,3 +94,21 @@ TEST_P (PluginLoad, ProcessesABlock)
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, PluginLoad, allBuiltPluginFormats(), builtPluginTestName);
+
+// The LV2 bundle lists the one program as a preset, under its name. (The
+// framework's VST3 host sees programs only through a program-change parameter,
+// which its VST3 wrapper publishes for two programs or more; the VST3 validator
+// reads the program's name.)
+namespace
+{
+    class PluginPrograms : public BuiltPluginFixture {};
+}
+
+TEST_P (PluginPrograms, OneProgramNamedDefault)
+{
+    ASSERT_EQ (instance->getNumPrograms(), 1);
+    EXPECT_EQ (instance->getProgramName (0), "Default");
+    EXPECT_EQ (instance->getCurrentProgram(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin, PluginPrograms, testing::Values (BuiltPluginFormat::lv2), builtPluginTestName);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -19,6 +20,28 @@ namespace
 
     // A place over the picture where no control or label is.
     const juce::Point<int> nowhere { 400, 250 };
+
+    // The gestures a host hears of, per parameter index.
+    class GestureCounter : public juce::AudioProcessorListener
+    {
+    public:
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+        std::map<int, int> begins, ends;
+    };
+
+    int parameterIndex (juce::AudioProcessor& processor, const juce::String& id)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                if (withId->paramID == id)
+                    return parameter->getParameterIndex();
+
+        return -1;
+    }
 
     bool xdotool (const juce::String& arguments)
     {
@@ -159,6 +182,56 @@ TEST_F (EditorOnScreen, DraggingKeepsTheLabelUntilReleasedOffTheControl)
     EXPECT_TRUE (becomesHidden (4));
 }
 
+// Knobs turn with vertical drags, upwards to raise; the sliders follow the
+// mouse from where it is pressed.
+TEST_F (EditorOnScreen, DraggingAControlSetsItsParameterInOneGesture)
+{
+    struct Drag
+    {
+        int control;
+        juce::Point<int> by;
+        bool raises;
+    };
+
+    const Drag drags[] = {
+        { 0, { 0, -60 }, true }, { 1, { 0, -40 }, true }, { 2, { 0, 40 }, false },
+        { 3, { 60, 0 }, true }, { 4, { -60, 0 }, false }, { 5, { 60, 0 }, true },
+    };
+
+    GestureCounter gestures;
+    processor.addListener (&gestures);
+
+    for (const auto& drag : drags)
+    {
+        const juce::String id = parameterIds[drag.control];
+        SCOPED_TRACE (id);
+        gestures.begins.clear();
+        gestures.ends.clear();
+        const auto before = parameterValue (state(), id);
+
+        const auto from = sliderCentre (drag.control);
+        moveTo (from);
+        run ("mousedown 1");
+        moveTo (from + drag.by / 2);
+        moveTo (from + drag.by);
+        run ("mouseup 1");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! gestures.ends.empty(); })) << "no gesture ended";
+
+        const auto after = parameterValue (state(), id);
+        EXPECT_EQ (after > before, drag.raises) << before << " to " << after;
+        EXPECT_NE (after, before);
+        EXPECT_FLOAT_EQ ((float) widgets[(size_t) drag.control].slider->getValue(), after);
+
+        const auto index = parameterIndex (processor, id);
+        EXPECT_EQ (gestures.begins, (std::map<int, int> { { index, 1 } }));
+        EXPECT_EQ (gestures.ends, (std::map<int, int> { { index, 1 } }));
+
+        moveTo (nowhere);
+    }
+
+    processor.removeListener (&gestures);
+}
+
 TEST_F (EditorOnScreen, ComingIntoTheLabelsPlaceShowsTheCurrentValue)
 {
     // The first time, before the control was ever hovered.
@@ -204,6 +277,39 @@ TEST_F (EditorOnScreen, TypingAValueAndReturnSetsTheParameter)
     {
         return widgets[1].label->isVisible() && widgets[1].label->getText() == "12.50 %";
     })) << widgets[1].label->getText();
+}
+
+// Numbers beyond the range, infinite ones too, go to its end; "nan" is no number.
+TEST_F (EditorOnScreen, TypedInfinitiesGoToTheRangesEnds)
+{
+    struct Case
+    {
+        int control;
+        const char* typed;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { 5, "-inf", -24.0f },
+        { 3, "inf", 24.0f },
+        { 4, "1e400", 100.0f },
+        { 2, "-1e400", 0.0f },
+        { 1, "nan", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        startEditing (c.control);
+        run (juce::String ("type --delay 20 -- ") + c.typed);
+        run ("key Return");
+
+        ASSERT_TRUE (pumpMessagesUntil ([this, &c] { return ! widgets[(size_t) c.control].label->isBeingEdited(); }));
+        EXPECT_FLOAT_EQ (parameterValue (state(), parameterIds[c.control]), c.expected);
+
+        moveTo (nowhere);
+        ASSERT_TRUE (becomesHidden (c.control));
+    }
 }
 
 TEST_F (EditorOnScreen, EscapeSetsNothing)

@@ -2,6 +2,8 @@
 # Runs a command on a private virtual screen (Xvfb, 800x500, the editor's size)
 # with a light window manager, and stops both afterwards whatever happens.
 # Listing the tests needs no screen.
+#   CORVANE_SCREEN_SIZE     the screen's size, WIDTHxHEIGHT (default 800x500)
+#   CORVANE_SCREEN_TIMEOUT  seconds before the command is stopped (default 100)
 set -u
 
 for arg in "$@"; do
@@ -34,15 +36,20 @@ trap 'exit 130' INT TERM
 
 # A display number far from the usual ones, so that no other program that
 # happens to look for a screen at :0 lands on this one. Xvfb refuses a number
-# in use; then the next is tried.
+# in use; then the next is tried. Two runs that start at once may pick the same
+# number: the screen is ours only when its lock file names our server, or the
+# other run's cleanup would take it away from under us.
 startXvfb()
 {
     local number=$1
-    Xvfb ":$number" -screen 0 800x500x24 -nolisten tcp -noreset > "$workDir/xvfb.log" 2>&1 &
+    Xvfb ":$number" -screen 0 "${CORVANE_SCREEN_SIZE:-800x500}x24" -nolisten tcp -noreset > "$workDir/xvfb.log" 2>&1 &
     xvfbPid=$!
 
     for _ in $(seq 100); do
-        [ -e "/tmp/.X11-unix/X$number" ] && xdpyinfo -display ":$number" > /dev/null 2>&1 && return 0
+        if [ -e "/tmp/.X11-unix/X$number" ] && xdpyinfo -display ":$number" > /dev/null 2>&1; then
+            [ "$(tr -d ' \n' < "/tmp/.X$number-lock" 2> /dev/null)" = "$xvfbPid" ] && return 0
+            break
+        fi
         kill -0 "$xvfbPid" 2> /dev/null || { wait "$xvfbPid" 2> /dev/null; xvfbPid=""; return 1; }
         sleep 0.05
     done
@@ -79,4 +86,4 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 
-timeout --kill-after=5 100 "$@"
+timeout --kill-after=5 "${CORVANE_SCREEN_TIMEOUT:-100}" "$@"

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "Parameters.h"
 #include "ProcessorDriver.h"
+#include "StyleMakeupGains.h"
 #include "TestBuffers.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@ namespace
             for (int n = 0; n < buffer.getNumSamples(); ++n)
                 ASSERT_EQ (buffer.getSample (c, n), expected) << "channel " << c << ", sample " << n;
     }
-
 }
 
 //==============================================================================
@@ -225,6 +225,41 @@ TEST (BlockProcessing, MoreChannelsThanPreparedGrowTheScratchBuffers)
     }
 }
 
+// A host may hand a processor prepared for mono a block with two channels. The
+// convolver holds one channel of state then, and installing a new response
+// crossfades only that one: it must never be given the second.
+TEST (BlockProcessing, AMonoProcessorTakesTwoChannelBlocksOnAResponseStyle)
+{
+    ProcessorDriver driver (1);
+    driver.setPlainValue (styleParamId, (float) iPhone12);
+    driver.setPlainValue (mixParamId, 50.0f);
+    driver.prepare (48000.0, 512);
+
+    const auto silentSize = driver.inspector.convolution().getCurrentIRSize();
+    auto changed = false;
+    auto finite = true;
+
+    // Across the installation of the new response and the crossfade after it.
+    for (int block = 0; block < 400 && finite; ++block)
+    {
+        auto buffer = makeNoise (2, 512, 100 + block);
+        driver.process (buffer);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                finite = finite && std::isfinite (buffer.getSample (c, n));
+
+        changed = changed || driver.inspector.convolution().getCurrentIRSize() != silentSize;
+
+        if (! changed)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_TRUE (changed);
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (driver.inspector.loadedStyleIndex(), iPhone12);
+}
+
 TEST (BlockProcessing, MonoRunsTheLeftSideOfTheEqualiser)
 {
     for (const auto style : { 0, 1, 3, 4 })
@@ -246,6 +281,80 @@ TEST (BlockProcessing, MonoRunsTheLeftSideOfTheEqualiser)
 
         for (int n = 0; n < 1024; ++n)
             ASSERT_EQ (monoBlock.getSample (0, n), stereoBlock.getSample (0, n)) << "style " << style;
+    }
+}
+
+// The equaliser styles through whole blocks, against their chains sample by
+// sample with the block's own glue (makeup gain, full strength, full mix, 0 dB
+// gains), at block sizes from 1 to 4096. The block path runs each filter over
+// the whole block and then zeroes every filter state that ends the block within
+// 1e-8 of zero; the sample path never does. At a normal level no state comes
+// that close and the two agree to the bit. At -100 dBFS (a peak of 1e-5) the
+// states pass through that band all the time: each zeroing moves a state by
+// less than 1e-8 (-160 dBFS), but with blocks of one sample every state may be
+// zeroed at every sample, and the chains' peaks (up to +10.1 dB), the makeup
+// gain (up to 8.46 dB) and the filters' ringing carry each step on. Over 16
+// noise signals the largest difference was 1.05e-6 (style 0 in blocks of one
+// sample), 3.7e-7 in blocks of 64 and 9.3e-8 in blocks of 4096. Allowed: 2e-6,
+// that is -114 dBFS, 20 percent of the signal's peak, far below hearing.
+TEST (BlockProcessing, EqualiserStylesInBlocksMatchTheirChainsSampleBySample)
+{
+    constexpr int length = 8192;
+
+    struct Level { const char* name; float peak; float tolerance; };
+    const Level levels[] { { "normal", 0.5f, 0.0f }, { "-100 dBFS", 1.0e-5f, 2.0e-6f } };
+
+    for (const auto style : { 0, 1, 3, 4 })
+    {
+        for (const auto blockSize : { 1, 64, 4096 })
+        {
+            for (const auto& level : levels)
+            {
+                SCOPED_TRACE ("style " + std::to_string (style) + ", blocks of " + std::to_string (blockSize) + ", " + level.name);
+
+                ProcessorDriver driver;
+                driver.setPlainValue (styleParamId, (float) style);
+                driver.prepare (48000.0, 4096);
+                driver.settle (4096);
+
+                CorvaneAudioProcessor reference;
+                reference.prepareToPlay (48000.0, 4096);
+
+                auto signal = makeNoise (2, length, style * 10 + blockSize);
+                signal.applyGain (level.peak);
+                auto expected = signal;
+
+                {
+                    const juce::ScopedNoDenormals noDenormals;
+                    const auto makeupGain = juce::Decibels::decibelsToGain (styleMakeupGainDb[style]);
+
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        for (int n = 0; n < length; ++n)
+                        {
+                            const auto x = signal.getSample (c, n);
+                            const auto w = reference.processEqSample (x, style, c) * makeupGain;
+                            const auto blended = (w - x) * 1.0f + x;
+                            expected.setSample (c, n, (blended - x) * 1.0f + x);
+                        }
+                    }
+                }
+
+                for (int start = 0; start < length; start += blockSize)
+                {
+                    juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, length - start));
+                    driver.process (block);
+                }
+
+                float largestDifference = 0.0f;
+
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < length; ++n)
+                        largestDifference = juce::jmax (largestDifference, std::abs (signal.getSample (c, n) - expected.getSample (c, n)));
+
+                EXPECT_LE (largestDifference, level.tolerance);
+            }
+        }
     }
 }
 
@@ -328,6 +437,34 @@ TEST (StyleHandOver, AChangeBackToTheLoadedStyleWhileAnotherIsPendingWins)
 
         driver.processConstant (0.0f, 512);
         EXPECT_EQ (driver.inspector.loadedStyleIndex(), iPhone12);
+        EXPECT_EQ (driver.inspector.styleInFlight(), -1);
+    }
+}
+
+// A response style's request replaced by an equaliser style's before a block
+// took it is asked for again when the response style comes back.
+TEST (StyleHandOver, AResponseStyleThatComesBackBeforeItsRequestIsTakenIsLoaded)
+{
+    ProcessorDriver driver;
+    driver.prepare();
+
+    const std::vector<int> cases[] { { iPhone13, 0, iPhone13 },
+                                     { phoneBoothA, 1, phoneBoothA },
+                                     { iPhone13, 0, 3, iPhone13 },
+                                     { iPhone13, 0, phoneBoothA, 4, iPhone13 } };
+
+    for (const auto& changes : cases)
+    {
+        driver.setPlainValue (styleParamId, (float) iPhone12);
+        driver.processConstant (0.0f, 512);
+        ASSERT_EQ (driver.inspector.loadedStyleIndex(), iPhone12);
+
+        for (const auto style : changes)
+            driver.setPlainValue (styleParamId, (float) style);
+
+        driver.processConstant (0.0f, 512);
+        driver.processConstant (0.0f, 512);
+        EXPECT_EQ (driver.inspector.loadedStyleIndex(), changes.back()) << "after " << changes.size() << " changes";
         EXPECT_EQ (driver.inspector.styleInFlight(), -1);
     }
 }

@@ -93,6 +93,19 @@ TEST_F (EditorTest, OpensAt800By500WithEighteenChildrenAtTheirPlaces)
     }
 }
 
+// A wrapper sizes the editor to its host's window through the editor's
+// constraints (the LV2 client does): it keeps its one size.
+TEST_F (EditorTest, KeepsItsOneSizeWhenAWrapperPassesAnotherOn)
+{
+    for (auto size : { juce::Point<int> (1280, 800), juce::Point<int> (400, 250), juce::Point<int> (800, 600) })
+    {
+        editor->setBoundsConstrained ({ size.x, size.y });
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (800, 500)) << size.x << " by " << size.y;
+    }
+
+    EXPECT_FALSE (editor->isResizable());
+}
+
 TEST_F (EditorTest, SetsUpEachControlAndBindsItToItsParameter)
 {
     setParameter (state(), "strength", 37.5f);
@@ -199,6 +212,24 @@ TEST_F (EditorTest, StyleTextRoundsHalfUpAndIsUnknownOutsideTheTable)
         EXPECT_EQ (CorvaneAudioProcessorEditor::styleTextForValue (value), expected) << "value " << value;
 }
 
+// The editor keeps its own copy of the names: the Style label shows the
+// processor's name of every style.
+TEST_F (EditorTest, StyleLabelShowsTheProcessorsNameOfEveryStyle)
+{
+    // Each step changes the value, which rewrites the shown label.
+    setParameter (state(), "style", 19.0f);
+    pumpMessagesFor (5);
+    widgets[0].label->setVisible (true);
+
+    for (int index = 0; index < CorvaneAudioProcessor::numStyles; ++index)
+    {
+        setParameter (state(), "style", (float) index);
+        pumpMessagesFor (5);
+        ASSERT_EQ (widgets[0].slider->getValue(), (double) index);
+        EXPECT_EQ (widgets[0].label->getText(), processor.getStyleName (index)) << "style " << index;
+    }
+}
+
 TEST_F (EditorTest, ASliderChangeRewritesEveryShownLabelAndNoHiddenOne)
 {
     setParameter (state(), "style", 5.0f);
@@ -238,6 +269,11 @@ namespace
         float expected;
     };
 
+    void PrintTo (const TypedValue& value, std::ostream* stream)
+    {
+        *stream << "\"" << value.typed << "\" into label " << value.control;
+    }
+
     class TypingTest : public EditorTest, public testing::WithParamInterface<TypedValue> {};
 
     const char* const controlIds[] = { "style", "strength", "lofi", "input", "mix", "output" };
@@ -265,12 +301,17 @@ INSTANTIATE_TEST_SUITE_P (Labels, TypingTest, testing::Values (
     TypedValue { 4, 50.0f, "150", 100.0f },
     TypedValue { 2, 40.0f, "loud", 0.0f },
     TypedValue { 0, 2.0f, "7", 7.0f },
-    // The number reader gives NaN or infinity for these; they count as no number.
+    // The number reader gives NaN for these: no number.
     TypedValue { 1, 40.0f, "nan", 0.0f },
     TypedValue { 1, 40.0f, "-nan", 0.0f },
-    TypedValue { 1, 40.0f, "inf", 0.0f },
-    TypedValue { 1, 40.0f, "1e400", 0.0f },
-    TypedValue { 3, 5.0f, "-inf dB", 0.0f }));
+    // Infinities, also from an overflowing exponent, are beyond the range's ends.
+    TypedValue { 1, 40.0f, "inf", 100.0f },
+    TypedValue { 1, 40.0f, "1e400", 100.0f },
+    TypedValue { 4, 40.0f, "-1e400 %", 0.0f },
+    TypedValue { 3, 5.0f, "-inf dB", -24.0f },
+    TypedValue { 5, 0.0f, "-inf dB", -24.0f },
+    TypedValue { 5, 0.0f, "inf", 24.0f },
+    TypedValue { 0, 2.0f, "inf", 19.0f }));
 
 TEST_F (EditorTest, TypedStyleIndexShowsItsNameWhenTheLabelIsShownAgain)
 {

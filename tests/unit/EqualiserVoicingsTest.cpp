@@ -144,15 +144,27 @@ namespace
     };
 }
 
-TEST (EqualiserVoicings, PeakGainFactorsFollowTheDecibelRule)
+// Each peak of the processor's chains lifts or cuts its own centre frequency
+// by its gain factor (the decibel rule applied to its gain), on both sides.
+TEST (EqualiserVoicings, EveryPeakHasItsGainFactorAtItsCentre)
 {
-    for (const auto& stage : stages)
+    constexpr double rate = 48000.0;
+    PreparedProcessor prepared (rate);
+    const auto filters = prepared.inspector.eqFilters();
+
+    for (size_t i = 0; i < filters.size(); ++i)
     {
+        const auto& slot = declarationOrder[i];
+        const auto& stage = findStage (slot.style, slot.stage);
+
         if (stage.section != Section::peak)
             continue;
 
-        SCOPED_TRACE (stage.gainDb);
+        SCOPED_TRACE ("style " + std::to_string (stage.style) + ", stage " + std::to_string (stage.number));
         EXPECT_NEAR (juce::Decibels::decibelsToGain (stage.gainDb), stage.gainFactor, stage.gainFactor * 3.0e-7f);
+
+        const auto atCentre = filters[i]->coefficients->getMagnitudeForFrequency (stage.frequency, rate);
+        EXPECT_NEAR (atCentre, stage.gainFactor, stage.gainFactor * 1.0e-5);
     }
 }
 

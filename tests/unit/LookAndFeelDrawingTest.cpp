@@ -285,14 +285,50 @@ TEST (HorizontalSliderDrawing, FrameworkAreaGivesTheTrackAndThumbPlaces)
     EXPECT_EQ (middle.getPixelAt (109, 2).getARGB(), juce::Colours::white.getARGB());
     EXPECT_EQ (middle.getPixelAt (117, 11).getARGB(), juce::Colours::white.getARGB());
     EXPECT_EQ (middle.getPixelAt (120, 11).getARGB(), trackGrey.getARGB());
+}
 
-    // The thumb stops at the track's ends.
-    const auto start = renderHorizontalSlider (lookAndFeel, 0.0);
-    EXPECT_EQ (start.getPixelAt (15, 11).getARGB(), juce::Colours::white.getARGB());
-    EXPECT_EQ (start.getPixelAt (26, 11).getARGB(), trackGrey.getARGB());
-    const auto end = renderHorizontalSlider (lookAndFeel, 1.0);
-    EXPECT_EQ (end.getPixelAt (202, 11).getARGB(), juce::Colours::white.getARGB());
-    EXPECT_EQ (end.getPixelAt (190, 11).getARGB(), juce::Colours::white.getARGB());
+// The framework's positions run from 11 to 207; the thumb's centre stops at the
+// track's ends, 4 pixels inside, wherever the position lies beyond them.
+TEST (HorizontalSliderDrawing, ThumbStopsInsideTheTrackAtBothEnds)
+{
+    // Only the thumb shows, white on black.
+    HorizontalSliderLookAndFeel lookAndFeel;
+    lookAndFeel.setColour (juce::Slider::trackColourId, juce::Colours::transparentBlack);
+    lookAndFeel.setColour (juce::Slider::backgroundColourId, juce::Colours::transparentBlack);
+
+    constexpr float diameter = 19.8f;
+    const auto expectedArea = juce::MathConstants<float>::pi * diameter * diameter * 0.25f;
+
+    const auto measure = [&] (const juce::Image& image, float expectedX)
+    {
+        const auto blob = measureWhite (image, { expectedX, 11.0f }, diameter * 0.5f + 2.5f);
+        EXPECT_NEAR (blob.centroid.x, expectedX, 0.1f);
+        EXPECT_NEAR (blob.centroid.y, 11.0f, 0.1f);
+        EXPECT_NEAR (blob.area, expectedArea, expectedArea * 0.02f);
+    };
+
+    // Through the slider, at both ends of its range and in the middle.
+    for (const auto& [value, centre] : { std::pair<double, float> { 0.0, 15.0f }, { 0.5, 109.0f }, { 1.0, 203.0f } })
+    {
+        SCOPED_TRACE ("value " + juce::String (value));
+        measure (renderHorizontalSlider (lookAndFeel, value), centre);
+    }
+
+    // Positions beyond the area.
+    juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+
+    for (const auto& [position, centre] : { std::pair<float, float> { -40.0f, 15.0f }, { 11.0f, 15.0f },
+                                            { 207.0f, 203.0f }, { 400.0f, 203.0f } })
+    {
+        SCOPED_TRACE ("position " + juce::String (position));
+        juce::Image image (juce::Image::ARGB, 218, 22, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (background);
+            lookAndFeel.drawLinearSlider (g, 11, 0, 196, 22, position, 0.0f, 0.0f, juce::Slider::LinearHorizontal, slider);
+        }
+        measure (image, centre);
+    }
 }
 
 TEST (HorizontalSliderDrawing, FilledPartEndsAtTheThumb)

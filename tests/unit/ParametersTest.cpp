@@ -124,9 +124,33 @@ namespace
         }
     }
 
-    TEST (Parameters, TheIntervalIsTheSinglePrecisionHundredth)
+    // Every value of the five continuous parameters lies on the grid of the
+    // single-precision hundredth above the range's start.
+    TEST (Parameters, ContinuousValuesSnapToTheSinglePrecisionHundredth)
     {
-        EXPECT_EQ ((double) expectedParameters[1].interval, 0.009999999776482582);
+        CorvaneAudioProcessor processor;
+
+        for (int i = 1; i < 6; ++i)
+        {
+            auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (processor.getParameters()[i]);
+            ASSERT_NE (parameter, nullptr);
+            SCOPED_TRACE (parameter->getParameterID());
+
+            EXPECT_EQ ((double) parameter->range.interval, 0.009999999776482582);
+
+            const auto start = parameter->range.start;
+            const auto setAndRead = [parameter] (float plain)
+            {
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+                return parameter->get();
+            };
+
+            // A third of a step above a grid point goes down to it, two thirds
+            // go up to the next one, a hundredth higher.
+            const auto gridPoint = setAndRead (start + 12.34f);
+            EXPECT_EQ (setAndRead (start + 12.3433f), gridPoint);
+            EXPECT_NEAR (setAndRead (start + 12.3467f) - gridPoint, 0.01f, 1.0e-5f);
+        }
     }
 
     TEST (Parameters, TypedTextIsClampedAndSnapped)

@@ -50,13 +50,22 @@ TEST (ProcessorLifecycle, FirstPreparationTakesTheParameterValues)
     expectCached (inspector, { 0.0f, 100.0f, 0.0f, 0.0f, 100.0f, 0.0f });
 }
 
-TEST (ProcessorLifecycle, AnyParameterChangeRefreshesAllSixCachedValues)
+// A change stores its own parameter's value and no other: reading the others
+// could store an older view of one that another thread changes at once.
+TEST (ProcessorLifecycle, AParameterChangeStoresOnlyItsOwnValue)
 {
     CorvaneAudioProcessor processor;
     CorvaneProcessorInspector inspector (processor);
 
     setPlainValue (processor, outputParamId, -6.0f);
-    expectCached (inspector, { 0.0f, 100.0f, 0.0f, 0.0f, 100.0f, -6.0f });
+    expectCached (inspector, { 0.0f, 0.0f, 0.0f, 0.0f, 100.0f, -6.0f });
+
+    setPlainValue (processor, styleParamId, 3.0f);
+    setPlainValue (processor, lofiParamId, 12.5f);
+    expectCached (inspector, { 3.0f, 0.0f, 12.5f, 0.0f, 100.0f, -6.0f });
+
+    processor.prepareToPlay (44100.0, 512);
+    expectCached (inspector, { 3.0f, 100.0f, 12.5f, 0.0f, 100.0f, -6.0f });
 }
 
 TEST (ProcessorLifecycle, RampLengthsFollowTheRate)
@@ -214,15 +223,40 @@ TEST (Identity, FixedOverrides)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getLatencySamples(), 0);
-    EXPECT_EQ (processor.getNumPrograms(), 1);
+}
 
-    for (const auto index : { 0, 5, -1 })
+// One fixed program, named only for the formats whose hosts list it by name.
+TEST (Identity, OneProgramNamedUnderVst3AndLv2Only)
+{
+    using Processor = juce::AudioProcessor;
+
+    const std::pair<Processor::WrapperType, const char*> cases[] = {
+        { Processor::wrapperType_Undefined, "" },
+        { Processor::wrapperType_AAX, "" },
+        { Processor::wrapperType_Standalone, "" },
+        { Processor::wrapperType_VST3, "Default" },
+        { Processor::wrapperType_LV2, "Default" },
+    };
+
+    for (const auto& [wrapperType, name] : cases)
     {
-        EXPECT_EQ (processor.getProgramName (index), juce::String());
-        processor.setCurrentProgram (index);
-        EXPECT_EQ (processor.getCurrentProgram(), 0);
-        processor.changeProgramName (index, "renamed");
-        EXPECT_EQ (processor.getProgramName (index), juce::String());
+        // As a wrapper makes its processor.
+        Processor::setTypeOfNextNewPlugin (wrapperType);
+        CorvaneAudioProcessor processor;
+        Processor::setTypeOfNextNewPlugin (Processor::wrapperType_Undefined);
+        ASSERT_EQ (processor.wrapperType, wrapperType);
+        SCOPED_TRACE (Processor::getWrapperTypeDescription (wrapperType));
+
+        EXPECT_EQ (processor.getNumPrograms(), 1);
+
+        for (const auto index : { 0, 5, -1 })
+        {
+            EXPECT_EQ (processor.getProgramName (index), name);
+            processor.setCurrentProgram (index);
+            EXPECT_EQ (processor.getCurrentProgram(), 0);
+            processor.changeProgramName (index, "renamed");
+            EXPECT_EQ (processor.getProgramName (index), name);
+        }
     }
 }
 

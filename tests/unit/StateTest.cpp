@@ -175,30 +175,43 @@ TEST_F (StateTest, RestoredValuesAreSnappedAndClamped)
     EXPECT_EQ (parameterValues (processor)[4], parameterValues (reference)[4]);
 }
 
-TEST_F (StateTest, ValuesThatAreNotFiniteReadAsTextThatIsNoNumber)
+// Not-a-number is no number; an infinity, or a number beyond the float range,
+// is out of range like any other and clamps to the range's end.
+TEST_F (StateTest, ValuesThatAreNotFiniteClampOrReadAsNoNumber)
 {
+    struct Range { float start, end; const char* startText; const char* endText; };
+    const Range ranges[] { { 0.0f, 19.0f, "0.0", "19.0" }, { 0.0f, 100.0f, "0.0", "100.0" }, { 0.0f, 100.0f, "0.0", "100.0" },
+                           { -24.0f, 24.0f, "-24.0", "24.0" }, { 0.0f, 100.0f, "0.0", "100.0" }, { -24.0f, 24.0f, "-24.0", "24.0" } };
+
+    enum class Reads { noNumber, start, end };
+    struct Case { const char* text; Reads reads; };
+    const Case cases[] { { "nan", Reads::noNumber }, { "-nan", Reads::noNumber }, { "NaN", Reads::noNumber },
+                         { "inf", Reads::end }, { "+INF", Reads::end }, { "Infinity", Reads::end }, { "1e400", Reads::end },
+                         { "-inf", Reads::start }, { "-Infinity", Reads::start }, { "-1e400", Reads::start } };
+
     const auto ids = parameterIds();
 
     for (size_t i = 0; i < ids.size(); ++i)
     {
-        for (const auto* text : { "nan", "-nan", "NaN", "inf", "-inf", "Infinity", "1e400", "-1e400" })
+        for (const auto& c : cases)
         {
-            SCOPED_TRACE (ids[i] + " = \"" + text + "\"");
+            SCOPED_TRACE (ids[i] + " = \"" + c.text + "\"");
             CorvaneAudioProcessor p;
             CorvaneProcessorInspector pInspector (p);
             setPlainValues (p, setValues);
 
-            restore (p, makeState (document (child (ids[i], text))));
+            restore (p, makeState (document (child (ids[i], c.text))));
 
             auto expected = setValues;
-            expected[i] = 0.0f;
+            expected[i] = c.reads == Reads::noNumber ? 0.0f : c.reads == Reads::start ? ranges[i].start : ranges[i].end;
             EXPECT_EQ (parameterValues (p), expected);
 
             for (auto cached : { pInspector.cachedStyle(), pInspector.cachedStrength(), pInspector.cachedLofi(),
                                  pInspector.cachedInputDb(), pInspector.cachedMix(), pInspector.cachedOutputDb() })
                 EXPECT_TRUE (std::isfinite (cached));
 
-            EXPECT_TRUE (textOf (save (p)).contains (child (ids[i], "0.0")));
+            const auto savedText = c.reads == Reads::noNumber ? "0.0" : c.reads == Reads::start ? ranges[i].startText : ranges[i].endText;
+            EXPECT_TRUE (textOf (save (p)).contains (child (ids[i], savedText))) << textOf (save (p));
         }
     }
 }
@@ -356,6 +369,41 @@ TEST_F (StateTest, LengthFieldLargerThanTheBytesIsCutToThem)
     block.setSize (block.getSize() - 1);
     restore (other, block);
     EXPECT_EQ (parameterValues (other)[4], 50.0f);
+}
+
+// A real state is a few hundred bytes; up to 1 MiB (1048576 bytes, envelope
+// included) is read, anything larger is refused before its text is parsed.
+TEST_F (StateTest, StateLargerThanOneMebibyteIsRefused)
+{
+    setPlainValues (processor, setValues);
+
+    // A document that sets mix to 50, padded by a child that names nothing to
+    // exactly the given size.
+    const auto stateOfSize = [] (int size)
+    {
+        const auto unpadded = makeState (document (child ("mix", "50.0") + child ("future", "")));
+        const auto padding = size - (int) unpadded.getSize();
+        auto block = makeState (document (child ("mix", "50.0") + child ("future", juce::String::repeatedString ("7", padding))));
+        EXPECT_EQ ((int) block.getSize(), size);
+        return block;
+    };
+
+    const auto unchangedSave = save (processor);
+    ChangeRecorder recorder (processor);
+
+    for (const auto size : { 1048577, 1048576 + 4096, 4 * 1048576 })
+    {
+        SCOPED_TRACE (size);
+        restore (processor, stateOfSize (size));
+        EXPECT_EQ (parameterValues (processor), setValues);
+    }
+
+    EXPECT_TRUE (recorder.changedIds.isEmpty());
+    EXPECT_EQ (save (processor), unchangedSave);
+
+    restore (processor, stateOfSize (1048576));
+    EXPECT_EQ (parameterValues (processor)[4], 50.0f);
+    EXPECT_EQ (recorder.changedIds, juce::StringArray { "mix" });
 }
 
 TEST_F (StateTest, LengthFieldShorterThanTheTextCutsIt)

@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "CorvaneProcessorInspector.h"
+#include "ResponseLevel.h"
 #include "StateTestHelpers.h"
 #include "StyleMakeupGains.h"
 
@@ -116,8 +117,8 @@ TEST_F (StyleLoading, TableHoldsTheTwentyStylesInOrder)
                           "iPhone 13", "iPhone SE 2015", "iPhone SE 2021", "OnePlus 6", "Phone Booth A",
                           "Phone Booth B", "Samsung Galaxy S4", "Samsung Galaxy S9", "Samsung Galaxy S10",
                           "Samsung Galaxy S10+" };
-    const float gains[] { 8.38f, 2.46f, 8.46f, 3.75f, 3.12f, 13.3f, 14.13f, 17.31f, 13.06f, 13.19f,
-                          11.05f, 19.53f, 21.97f, 21.14f, 2.2f, -0.68f, 18.77f, 34.71f, 30.47f, 27.83f };
+    const float gains[] { 8.38f, 2.46f, 14.9f, 3.75f, 3.12f, 14.59f, 17.01f, 18.95f, 15.54f, 16.0f,
+                          13.23f, 19.02f, 22.75f, 21.17f, 16.38f, 11.91f, 20.71f, 24.7f, 23.25f, 22.61f };
 
     std::set<const char*> responses;
 
@@ -283,24 +284,64 @@ namespace
         double currentRate;
         int frames;
         double handedRate;
-        bool endsOnLastInputFrame;
     };
+
+    // A response that starts at full scale on its first frame, as the embedded
+    // ones do, with no gain at 0 Hz: a first-order high-pass around 200 Hz,
+    // d[n] - (1 - p) p^n, which a resampler that cuts off what it rings before
+    // the first frame fills in at the bottom.
+    constexpr double pole = 0.97;
+    constexpr int responseFrames = 4000;
+
+    juce::MemoryBlock makeHighPassWav()
+    {
+        juce::AudioBuffer<float> content (2, fileFrames);
+        content.clear();
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < responseFrames; ++i)
+                content.setSample (c, i, (float) ((i == 0 ? 1.0 : 0.0) - (1.0 - pole) * std::pow (pole, i)) * (c == 0 ? 0.9f : 0.6f));
+
+        juce::MemoryBlock bytes;
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100.0, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (content, 0, fileFrames);
+        writer.reset();
+        return bytes;
+    }
+
+    // The magnitude in dB of a channel as a filter at its rate.
+    double gainDb (const juce::AudioBuffer<float>& response, int channel, double frequency, double rate)
+    {
+        double re = 0.0, im = 0.0;
+
+        for (int i = 0; i < response.getNumSamples(); ++i)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * frequency * i / rate;
+            re += response.getSample (channel, i) * std::cos (phase);
+            im -= response.getSample (channel, i) * std::sin (phase);
+        }
+
+        return 10.0 * std::log10 (re * re + im * im);
+    }
 
     class StyleResampling : public ::testing::TestWithParam<RateCase> {};
 }
 
-TEST_P (StyleResampling, FollowsTheCurrentRateByLinearInterpolation)
+// The frame count follows the current rate by ceil(frames x ratio); within
+// 1 Hz of the file's rate the file is handed over as it is. At any other rate
+// the response is the same filter, band by band up to 0.8 of the lower Nyquist
+// frequency, its deep cut at the bottom included.
+TEST_P (StyleResampling, FollowsTheCurrentRateAsTheSameFilter)
 {
     const auto param = GetParam();
-    const auto wav = makeWav (2);
+    const auto wav = makeHighPassWav();
 
     CorvaneAudioProcessor processor;
     CorvaneProcessorInspector inspector (processor);
-
-    // The file as decoded without resampling.
     const auto original = inspector.decodeStyleImpulseResponse (bytesOf (wav), wav.getSize());
     ASSERT_TRUE (original.has_value());
-    const auto& in = original->buffer;
 
     processor.prepareToPlay (param.currentRate, 512);
     ASSERT_EQ ((double) inspector.currentSampleRate(), param.currentRate);
@@ -313,63 +354,40 @@ TEST_P (StyleResampling, FollowsTheCurrentRateByLinearInterpolation)
     ASSERT_EQ (out.getNumChannels(), 2);
     ASSERT_EQ (out.getNumSamples(), param.frames);
 
-    const auto ratio = param.handedRate / 44100.0;
-    int wholePositions = 0;
-
-    for (int c = 0; c < 2; ++c)
+    if (param.handedRate == 44100.0)
     {
-        for (int i = 0; i < out.getNumSamples(); ++i)
-        {
-            const auto pos = (double) i / ratio;
-            const auto k = juce::jmin ((int) pos, fileFrames - 1);
-            const auto k1 = juce::jmin (k + 1, fileFrames - 1);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < fileFrames; ++i)
+                ASSERT_EQ (out.getSample (c, i), original->buffer.getSample (c, i)) << "channel " << c << " frame " << i;
 
-            if (pos == std::floor (pos))
-            {
-                ASSERT_EQ (out.getSample (c, i), in.getSample (c, k)) << "channel " << c << " frame " << i;
-                ++wholePositions;
-            }
-
-            const auto expected = in.getSample (c, k) + (pos - k) * (in.getSample (c, k1) - in.getSample (c, k));
-            ASSERT_NEAR (out.getSample (c, i), expected, 1.0e-6) << "channel " << c << " frame " << i;
-        }
-
-        if (param.endsOnLastInputFrame)
-        {
-            EXPECT_EQ (out.getSample (c, param.frames - 1), in.getSample (c, fileFrames - 1));
-        }
+        return;
     }
 
-    EXPECT_GT (wholePositions, 0);
+    // What the convolver keeps of the file at its own rate: the frames from
+    // the first to the last at or above -80 dBFS.
+    const auto kept = ResponseLevel::trimmed (original->buffer);
+    const auto top = 0.8 * 0.5 * juce::jmin (44100.0, param.handedRate);
+
+    // Rebuilt as a minimum-phase response, it keeps the magnitude within a
+    // few tenths of a dB where this one, cut short at its end, is not quite
+    // minimum phase; cutting off what a band-limited interpolation rings
+    // before the first frame would move the bottom by several dB.
+    for (int c = 0; c < 2; ++c)
+        for (auto frequency : { 20.0, 50.0, 100.0, 300.0, 1000.0, 3000.0, top })
+            EXPECT_NEAR (gainDb (out, c, frequency, param.handedRate), gainDb (kept, c, frequency, 44100.0), 0.5)
+                << "channel " << c << ", " << frequency << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, StyleResampling,
-                          ::testing::Values (RateCase { 44100.0, 22050, 44100.0, true },
-                                             RateCase { 44101.0, 22050, 44100.0, true },
-                                             RateCase { 44099.5, 22050, 44100.0, true },
-                                             RateCase { 44102.0, 22051, 44102.0, true },
-                                             RateCase { 48000.0, 24001, 48000.0, true },
-                                             RateCase { 96000.0, 48001, 96000.0, true },
-                                             RateCase { 192000.0, 96001, 192000.0, true },
-                                             RateCase { 88200.0, 44100, 88200.0, true },
-                                             RateCase { 32000.0, 16000, 32000.0, false },
-                                             RateCase { 22050.0, 11025, 22050.0, false },
-                                             RateCase { 11025.0, 5513, 11025.0, false },
-                                             RateCase { 8000.0, 4000, 8000.0, false }));
-
-TEST (StyleResamplingAtHalfRate, KeepsEverySecondFrameUnfiltered)
-{
-    CorvaneAudioProcessor processor;
-    CorvaneProcessorInspector inspector (processor);
-    const auto wav = makeWav (2);
-
-    const auto in = inspector.decodeStyleImpulseResponse (bytesOf (wav), wav.getSize())->buffer;
-    processor.prepareToPlay (22050.0, 512);
-    const auto out = inspector.decodeStyleImpulseResponse (bytesOf (wav), wav.getSize())->buffer;
-
-    ASSERT_EQ (out.getNumSamples(), 11025);
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < out.getNumSamples(); ++i)
-            ASSERT_EQ (out.getSample (c, i), in.getSample (c, 2 * i));
-}
+                          ::testing::Values (RateCase { 44100.0, 22050, 44100.0 },
+                                             RateCase { 44101.0, 22050, 44100.0 },
+                                             RateCase { 44099.5, 22050, 44100.0 },
+                                             RateCase { 44102.0, 22051, 44102.0 },
+                                             RateCase { 48000.0, 24001, 48000.0 },
+                                             RateCase { 96000.0, 48001, 96000.0 },
+                                             RateCase { 192000.0, 96001, 192000.0 },
+                                             RateCase { 88200.0, 44100, 88200.0 },
+                                             RateCase { 32000.0, 16000, 32000.0 },
+                                             RateCase { 22050.0, 11025, 22050.0 },
+                                             RateCase { 11025.0, 5513, 11025.0 },
+                                             RateCase { 8000.0, 4000, 8000.0 }));

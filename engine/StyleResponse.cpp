@@ -1,0 +1,117 @@
+#include "StyleResponse.h"
+#include "ResponseLevel.h"
+#include "ResponseResampler.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+
+#include <cmath>
+
+namespace
+{
+    std::optional<StyleResponse> readFile (const char* data, size_t size)
+    {
+        if (data == nullptr || size == 0)
+            return {};
+
+        // A fresh manager per load keeps this free of shared state; the reader
+        // takes the stream, which reads the embedded bytes in place.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+
+        if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
+            return {};
+
+        const auto length = (int) reader->lengthInSamples;
+
+        juce::AudioBuffer<float> decoded ((int) reader->numChannels, length);
+        decoded.clear();
+
+        if (! reader->read (&decoded, 0, length, 0, true, true))
+            return {};
+
+        return StyleResponse { std::move (decoded), reader->sampleRate };
+    }
+
+    bool needsResampling (double fileRate, double currentRate)
+    {
+        return std::abs (fileRate - currentRate) > 1.0;
+    }
+
+    // Each channel of the response's audible part at the new rate.
+    juce::AudioBuffer<float> adapted (const juce::AudioBuffer<float>& audible, double fileRate, double currentRate)
+    {
+        std::vector<std::vector<float>> channels;
+
+        for (int channel = 0; channel < audible.getNumChannels(); ++channel)
+            channels.push_back (ResponseResampler::adapt (audible.getReadPointer (channel), audible.getNumSamples(),
+                                                          fileRate, currentRate));
+
+        juce::AudioBuffer<float> result (audible.getNumChannels(), (int) channels.front().size());
+
+        for (int channel = 0; channel < audible.getNumChannels(); ++channel)
+            result.copyFrom (channel, 0, channels[(size_t) channel].data(), result.getNumSamples());
+
+        return result;
+    }
+}
+
+std::optional<StyleResponse> StyleResponse::decode (const char* data, size_t size, double currentRate)
+{
+    auto file = readFile (data, size);
+
+    if (! file.has_value() || ! needsResampling (file->sampleRate, currentRate))
+        return file;
+
+    const auto length = file->buffer.getNumSamples();
+    const auto newLength = (int) std::ceil ((double) length * (currentRate / file->sampleRate));
+
+    if (newLength <= 0)
+        return {};
+
+    // The audible part, adapted, in place of the file's; silence elsewhere.
+    juce::AudioBuffer<float> result (file->buffer.getNumChannels(), newLength);
+    result.clear();
+
+    const auto audible = ResponseLevel::audibleRange (file->buffer, file->buffer.getNumChannels());
+
+    if (! audible.isEmpty())
+    {
+        juce::AudioBuffer<float> part (file->buffer.getArrayOfWritePointers(), file->buffer.getNumChannels(),
+                                       audible.getStart(), audible.getLength());
+        const auto adaptedPart = adapted (part, file->sampleRate, currentRate);
+        const auto start = juce::jmin (newLength, (int) ((double) audible.getStart() * currentRate / file->sampleRate));
+        const auto count = juce::jmin (adaptedPart.getNumSamples(), newLength - start);
+
+        for (int channel = 0; channel < result.getNumChannels(); ++channel)
+            result.copyFrom (channel, start, adaptedPart, channel, 0, count);
+    }
+
+    return StyleResponse { std::move (result), currentRate };
+}
+
+std::optional<StyleResponse> StyleResponse::levelled (const char* data, size_t size, double currentRate)
+{
+    auto file = readFile (data, size);
+
+    if (! file.has_value())
+        return {};
+
+    // Measured at the file's rate; the adapted response keeps the file's
+    // filter gain, so the same factor levels it at every rate.
+    auto audible = ResponseLevel::trimmed (file->buffer);
+    const auto factor = ResponseLevel::normalisationFactor (audible);
+
+    if (! needsResampling (file->sampleRate, currentRate))
+    {
+        audible.applyGain (factor);
+        return StyleResponse { std::move (audible), file->sampleRate };
+    }
+
+    auto result = adapted (audible, file->sampleRate, currentRate);
+    result.applyGain (factor);
+    return StyleResponse { std::move (result), currentRate };
+}
