@@ -94,18 +94,6 @@ namespace bench
         return style == 2 ? "response" : "phone";
     }
 
-    juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed)
-    {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> buffer (numChannels, numSamples);
-
-        for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < numSamples; ++n)
-                buffer.setSample (c, n, random.nextFloat() - 0.5f);
-
-        return buffer;
-    }
-
     double threadCpuSeconds()
     {
         timespec now {};

@@ -52,8 +52,6 @@ namespace bench
     // (any other response).
     std::string styleKind (int style);
 
-    juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed = 1);
-
     // CPU time the calling thread has used, in seconds.
     double threadCpuSeconds();
 

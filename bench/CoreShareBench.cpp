@@ -1,5 +1,6 @@
 #include "BenchInstance.h"
 #include "CorvaneProcessorInspector.h"
+#include "TestBuffers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +36,7 @@ namespace
 
         state.SetLabel ((instance.getProcessor().getStyleName (style) + (styleRow == lofiRow ? " + lo-fi 100 %" : "")).toStdString());
 
-        const auto oneSecond = bench::makeNoise (2, (int) sampleRate);
+        const auto oneSecond = makeNoise (2, (int) sampleRate, 1, 0.5f);
         juce::AudioBuffer<float> block (2, blockSize);
 
         const auto hasBare = ! bench::isEqualiserStyle (style);
@@ -75,7 +76,7 @@ namespace
         const auto runBare = [&] { bench::processInBlocks (oneSecond, block, blockSize, processBare); };
 
         // A fifth of a second through each first, past the caches' first fill.
-        const auto warmUp = bench::makeNoise (2, (int) (0.2 * sampleRate), 2);
+        const auto warmUp = makeNoise (2, (int) (0.2 * sampleRate), 2, 0.5f);
         bench::processInBlocks (warmUp, block, blockSize, processOurs);
 
         if (hasBare)

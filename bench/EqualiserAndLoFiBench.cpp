@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "LoFiProcessor.h"
+#include "TestBuffers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,18 +11,6 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
     constexpr int numChannels = 2;
-
-    juce::AudioBuffer<float> makeNoise()
-    {
-        juce::Random random (42);
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
-
-        for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < blockSize; ++n)
-                buffer.setSample (c, n, random.nextFloat() - 0.5f);
-
-        return buffer;
-    }
 
     // Reported as the time per sample and channel.
     void setPerSampleCounter (benchmark::State& state)
@@ -41,7 +30,7 @@ static void BM_EqualiserChain (benchmark::State& state)
     CorvaneAudioProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const auto input = makeNoise();
+    const auto input = makeNoise (numChannels, blockSize, 42, 0.5f);
     auto output = input;
 
     for (auto _ : state)
@@ -71,7 +60,7 @@ static void BM_LoFiFullAmount (benchmark::State& state)
     LoFiProcessor loFi;
     loFi.prepare (sampleRate, blockSize);
 
-    const auto input = makeNoise();
+    const auto input = makeNoise (numChannels, blockSize, 42, 0.5f);
     auto work = input;
 
     // Past the 50 ms ramp, so that the block constants are those of amount 1.

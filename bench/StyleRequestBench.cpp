@@ -1,5 +1,6 @@
 #include "BenchInstance.h"
 #include "Parameters.h"
+#include "TestBuffers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ namespace
 
         state.SetLabel (instance.getProcessor().getStyleName (style).toStdString());
 
-        const auto noise = bench::makeNoise (2, blockSize);
+        const auto noise = makeNoise (2, blockSize, 1, 0.5f);
         auto block = noise;
 
         for (auto _ : state)

@@ -1,24 +1,15 @@
 #include "LoFiProcessor.h"
 
+#include "ApproximatelyEqual.h"
 #include "BitExactMaths.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
     constexpr float twoPi = 6.2831855f;
     constexpr double rampLengthSeconds = 0.05;
     constexpr int maximumChannels = 2;
-
-    // The smoother restarts its ramp on any target that is not exactly equal;
-    // a target within rounding of the current one must leave a running ramp alone.
-    bool isApproximatelyEqual (float a, float b) noexcept
-    {
-        const auto difference = std::abs (a - b);
-        return difference <= std::numeric_limits<float>::min()
-            || difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (a), std::abs (b));
-    }
 }
 
 void LoFiProcessor::processPiece (float* const* channels, int numChannels, int start, int length,
@@ -175,6 +166,8 @@ void LoFiProcessor::process (juce::AudioBuffer<float>& buffer, float targetAmoun
     if (targetAmount <= 0.001f)
         return;
 
+    // The smoother restarts its ramp on any target that is not exactly equal;
+    // a target within rounding of the current one must leave a running ramp alone.
     if (! isApproximatelyEqual (targetAmount, amount.getTargetValue()))
         amount.setTargetValue (targetAmount);
 

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmarks in Release and runs them,
 # writing build/bench-results.json. Run without arguments, it runs every row and
-# rewrites README.md's results section from them; arguments go to the benchmark
-# program (e.g. --benchmark_filter=Lifecycle) and leave the README alone.
+# rewrites the results section of docs/performance.md from them; arguments go to
+# the benchmark program (e.g. --benchmark_filter=Lifecycle) and leave the page alone.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh all
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCHMARKS=ON
 ninja -C build -j "$(nproc)" corvane_bench
@@ -22,5 +22,5 @@ build/bench/corvane_bench \
     "$@"
 
 if [ $# -eq 0 ]; then
-    python3 tools/bench_results.py build/bench-results.json README.md
+    python3 tools/bench_results.py build/bench-results.json docs/performance.md
 fi

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what building and testing Corvane needs on Debian 12.
-# Safe to run again: apt-get skips what is already there.
+# Installs the Debian 12 packages Corvane needs, asking apt only for those that
+# are not installed yet, so a run with everything in place needs no network.
+#
+# usage: setup.sh [build | all] [--check]
+#   build    what building the plug-in and the render command needs
+#   all      that, and what the tests and benchmarks need (the default)
+#   --check  install nothing: exit 0 when the group is complete, 1 otherwise
 set -euo pipefail
 
-packages=(
+build_packages=(
     # toolchain
     build-essential
     cmake
@@ -21,6 +26,9 @@ packages=(
     zlib1g-dev
     # the convolver's FFT back end (static, position-independent)
     libfftw3-dev
+)
+
+test_packages=(
     # tests and benchmarks
     libgtest-dev
     libbenchmark-dev
@@ -51,11 +59,44 @@ packages=(
     jackd2
 )
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+group="all"
+check_only=false
+for argument in "$@"; do
+    case "$argument" in
+        build | all) group="$argument" ;;
+        --check) check_only=true ;;
+        *) echo "usage: $0 [build | all] [--check]" >&2; exit 2 ;;
+    esac
+done
+
+packages=("${build_packages[@]}")
+if [ "$group" = all ]; then
+    packages+=("${test_packages[@]}")
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${packages[@]}"
+missing=()
+for package in "${packages[@]}"; do
+    # A package that was removed but left its configuration behind reads
+    # "deinstall ok config-files"; only "install ok installed" counts.
+    if [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)" != "install ok installed" ]; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+if [ "$check_only" = true ]; then
+    exit 1
+fi
+
+# sudo drops the environment, so the frontend goes through env.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo "${as_root[@]}")
+fi
+
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

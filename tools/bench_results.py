@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Rewrites README.md's benchmark results section from corvane_bench's JSON.
+"""Rewrites the benchmark results section of docs/performance.md from corvane_bench's JSON.
 
-usage: bench_results.py RESULTS.json README.md
+usage: bench_results.py RESULTS.json docs/performance.md
 
 The section lies between the two marker comments below; everything else in
-the README stays as it is. The goals are checked at 48 kHz, on the worst row
+the page stays as it is. The goals are checked at 48 kHz, on the worst row
 that each one covers.
 """
 
@@ -250,12 +250,12 @@ def section(results):
     return "\n".join(lines)
 
 
-def rewrite(readme_text, body):
-    begin = readme_text.find(BEGIN_MARKER)
-    end = readme_text.find(END_MARKER)
+def rewrite(page_text, body):
+    begin = page_text.find(BEGIN_MARKER)
+    end = page_text.find(END_MARKER)
     if begin < 0 or end < begin:
-        raise ValueError(f"the README has no '{BEGIN_MARKER}' ... '{END_MARKER}' section")
-    return readme_text[:begin + len(BEGIN_MARKER)] + "\n" + body + "\n" + readme_text[end:]
+        raise ValueError(f"the page has no '{BEGIN_MARKER}' ... '{END_MARKER}' section")
+    return page_text[:begin + len(BEGIN_MARKER)] + "\n" + body + "\n" + page_text[end:]
 
 
 def main(argv):
@@ -265,9 +265,9 @@ def main(argv):
     with open(argv[1], encoding="utf-8") as f:
         results = Results(json.load(f))
     with open(argv[2], encoding="utf-8") as f:
-        readme = f.read()
+        page = f.read()
     try:
-        updated = rewrite(readme, section(results))
+        updated = rewrite(page, section(results))
     except ValueError as error:
         print(f"bench_results.py: {error}", file=sys.stderr)
         return 1

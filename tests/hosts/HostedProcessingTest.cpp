@@ -88,8 +88,8 @@ TEST_P (HostedProcessing, EveryBlockLengthAndSignalUnderRandomAutomation)
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, HostedProcessing,
                           testing::Combine (allBuiltPluginFormats(), testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0)),
-                          [] (const testing::TestParamInfo<ProcessingCase>& info)
+                          [] (const testing::TestParamInfo<ProcessingCase>& paramInfo)
                           {
-                              return getFormatName (std::get<0> (info.param)).toStdString() + "_"
-                                   + std::to_string ((int) std::get<1> (info.param));
+                              return getFormatName (std::get<0> (paramInfo.param)).toStdString() + "_"
+                                   + std::to_string ((int) std::get<1> (paramInfo.param));
                           });

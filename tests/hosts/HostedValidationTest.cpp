@@ -1,5 +1,6 @@
 #include "BuiltPluginFixture.h"
 #include "HostedRun.h"
+#include "../support/TestBuffers.h"
 
 #include <cmath>
 
@@ -8,12 +9,12 @@ namespace
     class HostedValidation : public BuiltPluginFixture
     {
     protected:
-        std::vector<float> parameterValues (juce::AudioPluginInstance& plugin) const
+        std::vector<float> parameterValues (juce::AudioPluginInstance& pluginInstance) const
         {
             std::vector<float> values;
 
             for (const auto& name : automatedParameterNames())
-                if (auto* parameter = ::parameterNamed (plugin, name))
+                if (auto* parameter = ::parameterNamed (pluginInstance, name))
                     values.push_back (parameter->getValue());
 
             return values;
@@ -28,39 +29,29 @@ namespace
 
         // Noise through the instance in blocks, under random automation of all
         // six parameters; every sample finite and within the bound.
-        void expectSoundOutput (juce::AudioPluginInstance& plugin, double rate, int block, int numChannels = 2)
+        void expectSoundOutput (juce::AudioPluginInstance& pluginInstance, double rate, int block, int numChannels = 2)
         {
             const OutputBound bound (rate);
             juce::Random random (numChannels * 1000 + block);
             auto signal = makeSignal (TestSignal::noise, 8 * block, rate, random);
             signal.setSize (numChannels, signal.getNumSamples(), true);
-            HostedRun run (plugin, bound, random);
+            HostedRun run (pluginInstance, bound, random);
             run.process (signal, [block] { return block; }, 1.0, "noise at " + std::to_string ((int) rate) + " Hz");
         }
 
         // The LV2 host hands parameter values to the plug-in with the next block.
-        void handOver (juce::AudioPluginInstance& plugin)
+        void handOver (juce::AudioPluginInstance& pluginInstance)
         {
-            plugin.prepareToPlay (sampleRate, blockSize);
+            pluginInstance.prepareToPlay (sampleRate, blockSize);
             juce::AudioBuffer<float> silence (2, blockSize);
             silence.clear();
             juce::MidiBuffer midi;
-            plugin.processBlock (silence, midi);
-            plugin.releaseResources();
+            pluginInstance.processBlock (silence, midi);
+            pluginInstance.releaseResources();
         }
 
         const std::vector<float> someSettings { 7.0f / 19.0f, 0.3f, 0.6f, 0.7f, 0.4f, 0.45f };  // iPhone 12, lo-fi on
     };
-
-    bool equal (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            for (int n = 0; n < a.getNumSamples(); ++n)
-                if (a.getSample (c, n) != b.getSample (c, n))
-                    return false;
-
-        return true;
-    }
 }
 
 //==============================================================================
@@ -244,11 +235,11 @@ TEST_P (HostedValidation, BypassOnAndOffDuringProcessing)
 
         if (bypassed)
         {
-            EXPECT_TRUE (equal (buffer, input)) << "block " << block;
+            EXPECT_TRUE (isBitwiseEqual (buffer, input)) << "block " << block;
         }
         else
         {
-            EXPECT_FALSE (equal (buffer, input)) << "block " << block;
+            EXPECT_FALSE (isBitwiseEqual (buffer, input)) << "block " << block;
 
             for (int c = 0; c < 2; ++c)
                 for (int n = 0; n < blockSize; ++n)
@@ -267,7 +258,9 @@ TEST_P (HostedValidation, NoLatencyAndATwoSecondTail)
 
     // The framework's LV2 host does not ask for a tail.
     if (GetParam() == BuiltPluginFormat::vst3)
+    {
         EXPECT_EQ (instance->getTailLengthSeconds(), 2.0);
+    }
 
     instance->releaseResources();
 }

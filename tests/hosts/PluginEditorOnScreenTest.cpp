@@ -249,26 +249,26 @@ TEST_P (PluginEditorOnScreen, OpensAndClosesTwentyTimes)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
 
-        juce::Component window;
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+        juce::Component plainWindow;
+        std::unique_ptr<juce::AudioProcessorEditor> roundEditor (instance->createEditorIfNeeded());
+        ASSERT_NE (roundEditor, nullptr);
+        EXPECT_EQ (instance->getActiveEditor(), roundEditor.get());
 
-        window.setSize (editor->getWidth(), editor->getHeight());
-        window.addAndMakeVisible (*editor);
-        window.addToDesktop (0);
-        window.setVisible (true);
+        plainWindow.setSize (roundEditor->getWidth(), roundEditor->getHeight());
+        plainWindow.addAndMakeVisible (*roundEditor);
+        plainWindow.addToDesktop (0);
+        plainWindow.setVisible (true);
 
         // The plug-in's view is attached once the window is on the screen, and
         // it may report its size only then.
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return editor->isShowing() && editor->getWidth() == 800 && editor->getHeight() == 500; },
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return roundEditor->isShowing() && roundEditor->getWidth() == 800 && roundEditor->getHeight() == 500; },
                                         5000));
-        EXPECT_EQ (editor->getWidth(), 800);
-        EXPECT_EQ (editor->getHeight(), 500);
+        EXPECT_EQ (roundEditor->getWidth(), 800);
+        EXPECT_EQ (roundEditor->getHeight(), 500);
 
-        editor.reset();
+        roundEditor.reset();
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
-        window.removeFromDesktop();
+        plainWindow.removeFromDesktop();
         pumpMessagesFor (20);
     }
 }

@@ -50,8 +50,10 @@ TEST_P (PluginLoad, SixParametersWithTheirNamesAndDefaults)
     ASSERT_EQ (ours.size(), 6u);
 
     if (GetParam() == BuiltPluginFormat::vst3)
+    {
         for (size_t i = 0; i < 6; ++i)
             EXPECT_EQ (ours[i]->getName (1024), expectedParameters[i].name) << i;
+    }
 
     for (const auto& expected : expectedParameters)
     {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The README's benchmark results: the right rows behind each goal, the right verdicts."""
+"""The performance page's benchmark results: the right rows behind each goal, the right verdicts."""
 
 import json
 import os
@@ -7,7 +7,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
 import bench_results  # noqa: E402
 
 NAMES = {0: "Classic 1", 2: "Classic 3", 7: "iPhone 12", 9: "iPhone 13 Pro", 14: "Phone Booth A"}
@@ -120,25 +121,25 @@ class Verdicts(unittest.TestCase):
         self.assertIn(broken["name"], bench_results.section(results))
 
 
-class ReadmeRewrite(unittest.TestCase):
-    def run_generator(self, readme_text, rows):
+class PageRewrite(unittest.TestCase):
+    def run_generator(self, page_text, rows):
         with tempfile.TemporaryDirectory() as folder:
             results_path = os.path.join(folder, "results.json")
-            readme_path = os.path.join(folder, "README.md")
+            page_path = os.path.join(folder, "performance.md")
             with open(results_path, "w", encoding="utf-8") as f:
                 json.dump({"context": {"num_cpus": 8, "date": "2026-12-12T17:20:00+00:00", "cpu_model": "Test CPU"},
                            "benchmarks": rows}, f)
-            with open(readme_path, "w", encoding="utf-8") as f:
-                f.write(readme_text)
-            status = bench_results.main(["bench_results.py", results_path, readme_path])
-            with open(readme_path, encoding="utf-8") as f:
+            with open(page_path, "w", encoding="utf-8") as f:
+                f.write(page_text)
+            status = bench_results.main(["bench_results.py", results_path, page_path])
+            with open(page_path, encoding="utf-8") as f:
                 return status, f.read()
 
     def test_only_the_marked_section_changes(self):
         before = "# Title\n\nintro\n"
         after = "\n## Next\n\ntext\n"
-        readme = before + bench_results.BEGIN_MARKER + "\nold figures\n" + bench_results.END_MARKER + after
-        status, text = self.run_generator(readme, [core(48000, 512, 512, 0, 0.25)])
+        page = before + bench_results.BEGIN_MARKER + "\nold figures\n" + bench_results.END_MARKER + after
+        status, text = self.run_generator(page, [core(48000, 512, 512, 0, 0.25)])
         self.assertEqual(status, 0)
         self.assertTrue(text.startswith(before + bench_results.BEGIN_MARKER))
         self.assertTrue(text.endswith(bench_results.END_MARKER + after))
@@ -146,10 +147,18 @@ class ReadmeRewrite(unittest.TestCase):
         self.assertIn("2026-12-12 17:20 on Test CPU (8 cores)", text)
         self.assertIn("| Classic 1 | 0.25 |", text)
 
-    def test_a_readme_without_markers_is_left_alone(self):
+    def test_a_page_without_markers_is_left_alone(self):
         status, text = self.run_generator("# Title\n", [])
         self.assertEqual(status, 1)
         self.assertEqual(text, "# Title\n")
+
+    def test_the_committed_page_is_the_one_bench_sh_rewrites(self):
+        # A page without its markers would fail only after minutes of benchmarks.
+        with open(os.path.join(SOURCE_DIR, "scripts", "bench.sh"), encoding="utf-8") as f:
+            self.assertIn("tools/bench_results.py build/bench-results.json docs/performance.md", f.read())
+        with open(os.path.join(SOURCE_DIR, "docs", "performance.md"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertLess(page.index(bench_results.BEGIN_MARKER), page.index(bench_results.END_MARKER))
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #include "BitExactMaths.h"
+#include "FloatBits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -6,26 +7,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 namespace
 {
-    float floatOf (std::uint32_t bits)
-    {
-        float x;
-        std::memcpy (&x, &bits, sizeof (x));
-        return x;
-    }
-
-    std::uint32_t bitsOf (float x)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof (bits));
-        return bits;
-    }
-
     // Runs the array form (vector body and scalar tail alike), and the single
     // form if asked, and reports the first inputs whose result differs in any
     // bit from the C library's.

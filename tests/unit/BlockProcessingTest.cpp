@@ -2,6 +2,7 @@
 #include "Parameters.h"
 #include "ProcessorDriver.h"
 #include "StyleMakeupGains.h"
+#include "TestBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,6 @@ namespace
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             for (int n = 0; n < buffer.getNumSamples(); ++n)
                 ASSERT_EQ (buffer.getSample (c, n), expected) << "channel " << c << ", sample " << n;
-    }
-
-    juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, int seed)
-    {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> buffer (numChannels, numSamples);
-
-        for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < numSamples; ++n)
-                buffer.setSample (c, n, random.nextFloat() * 2.0f - 1.0f);
-
-        return buffer;
-    }
-
-    bool differs (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            for (int n = 0; n < a.getNumSamples(); ++n)
-                if (a.getSample (c, n) != b.getSample (c, n))
-                    return true;
-
-        return false;
     }
 }
 
@@ -99,7 +78,7 @@ TEST (BlockProcessing, ZeroDecibelGainsAreExactlyOne)
     const auto input = buffer;
     driver.process (buffer);
 
-    EXPECT_FALSE (differs (buffer, input));
+    EXPECT_TRUE (isBitwiseEqual (buffer, input));
 }
 
 TEST (BlockProcessing, TheLofiBlockRunsOnlyAboveOneTenthOfAPercent)
@@ -120,8 +99,8 @@ TEST (BlockProcessing, TheLofiBlockRunsOnlyAboveOneTenthOfAPercent)
     };
 
     const auto without = render (0.0f);
-    EXPECT_FALSE (differs (render (0.10f), without));
-    EXPECT_TRUE (differs (render (0.11f), without));
+    EXPECT_TRUE (isBitwiseEqual (render (0.10f), without));
+    EXPECT_FALSE (isBitwiseEqual (render (0.11f), without));
 }
 
 TEST (BlockProcessing, TheFirstBlockFadesInOverTheRampWithEachSmootherAdvancedOncePerSample)
@@ -179,7 +158,7 @@ TEST (BlockProcessing, ALongerBlockGrowsTheScratchBuffersAndIsProcessedAsAnyOthe
 
     EXPECT_EQ (driver.inspector.dryBuffer().getNumSamples(), 3000);
     EXPECT_EQ (driver.inspector.wetBuffer().getNumSamples(), 3000);
-    EXPECT_FALSE (differs (buffer, input));
+    EXPECT_TRUE (isBitwiseEqual (buffer, input));
 }
 
 // The convolver is prepared for the promised block size at most; a longer block

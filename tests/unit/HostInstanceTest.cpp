@@ -3,6 +3,7 @@
 #include "HostDescription.h"
 #include "HostInstance.h"
 #include "Parameters.h"
+#include "TestBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -393,10 +394,7 @@ TEST (HostChunks, AProjectRoundTripRendersTheSameOutput)
     for (int block = 0; block < 40; ++block)
     {
         juce::AudioBuffer<float> input (2, blockSize);
-
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < blockSize; ++n)
-                input.setSample (c, n, random.nextFloat() - 0.5f);
+        fillWithNoise (input, random, 0.5f);
 
         auto fromSource = input;
         auto fromRestored = input;

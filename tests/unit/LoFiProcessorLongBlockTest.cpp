@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "LoFiProcessor.h"
+#include "TestBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ TEST (LoFiProcessorLongBlock, BlocksBeyondThePreparedSizeAllocateNothingAndStayB
         LoFiProcessor loFi;
         loFi.prepare (48000.0, 64);
 
-        juce::Random random (7);
-        juce::AudioBuffer<float> buffer (numChannels, 3001);
-
-        for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < buffer.getNumSamples(); ++n)
-                buffer.setSample (c, n, (random.nextFloat() * 2.0f - 1.0f) * 4.0f);
+        auto buffer = makeNoise (numChannels, 3001, 7, 4.0f);
 
         AllocationCounter counter;
         loFi.process (buffer, 1.0f);

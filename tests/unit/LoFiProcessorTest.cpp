@@ -1,11 +1,11 @@
 #include "AllocationCounter.h"
 #include "CorvaneProcessorInspector.h"
 #include "LoFiProcessor.h"
+#include "TestBuffers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -63,36 +63,6 @@ namespace
         return buffer;
     }
 
-    juce::AudioBuffer<float> noiseBuffer (int numChannels, int numSamples, float gain, juce::int64 noiseSeed)
-    {
-        juce::Random random (noiseSeed);
-        juce::AudioBuffer<float> buffer (numChannels, numSamples);
-
-        for (int c = 0; c < numChannels; ++c)
-            for (int n = 0; n < numSamples; ++n)
-                buffer.setSample (c, n, (random.nextFloat() * 2.0f - 1.0f) * gain);
-
-        return buffer;
-    }
-
-    bool bitwiseEqual (const juce::AudioBuffer<float>& a, int channelOfA, const juce::AudioBuffer<float>& b, int channelOfB)
-    {
-        return a.getNumSamples() == b.getNumSamples()
-            && std::memcmp (a.getReadPointer (channelOfA), b.getReadPointer (channelOfB),
-                            sizeof (float) * (size_t) a.getNumSamples()) == 0;
-    }
-
-    bool bitwiseEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels())
-            return false;
-
-        for (int c = 0; c < a.getNumChannels(); ++c)
-            if (! bitwiseEqual (a, c, b, c))
-                return false;
-
-        return true;
-    }
 
     // The generator's position: the next value it would give, without moving it.
     int peekNextInt (juce::Random& random)
@@ -190,14 +160,14 @@ TEST (LoFiProcessor, AmountsUpToATenthOfAPercentChangeNothing)
 
         for (auto* block : { &gated, &reference })
         {
-            auto warmUp = noiseBuffer (2, 300, 0.5f, 1);
+            auto warmUp = makeNoise (2, 300, 1, 0.5f);
             block->loFi.process (warmUp, 0.5f);
         }
 
-        const auto input = noiseBuffer (2, 256, 0.5f, 2);
+        const auto input = makeNoise (2, 256, 2, 0.5f);
         auto buffer = input;
         gated.loFi.process (buffer, amount);
-        EXPECT_TRUE (bitwiseEqual (buffer, input));
+        EXPECT_TRUE (isBitwiseEqual (buffer, input));
 
         auto& g = gated.inspector;
         auto& r = reference.inspector;
@@ -210,19 +180,19 @@ TEST (LoFiProcessor, AmountsUpToATenthOfAPercentChangeNothing)
         EXPECT_EQ (peekNextInt (g.random()), peekNextInt (r.random()));
 
         // Filter states and ramp carry on as if the call had not happened.
-        auto next = noiseBuffer (2, 256, 0.5f, 3);
+        auto next = makeNoise (2, 256, 3, 0.5f);
         auto nextReference = next;
         gated.loFi.process (next, 0.6f);
         reference.loFi.process (nextReference, 0.6f);
-        EXPECT_TRUE (bitwiseEqual (next, nextReference));
+        EXPECT_TRUE (isBitwiseEqual (next, nextReference));
     }
 
     // The smallest amount above the gate runs.
     SeededLoFi block;
-    const auto input = noiseBuffer (1, 64, 0.5f, 4);
+    const auto input = makeNoise (1, 64, 4, 0.5f);
     auto buffer = input;
     block.loFi.process (buffer, std::nextafter (0.001f, 1.0f));
-    EXPECT_FALSE (bitwiseEqual (buffer, input));
+    EXPECT_FALSE (isBitwiseEqual (buffer, input));
 }
 
 TEST (LoFiProcessor, PerSampleStageStaysWithinTheSaturationBounds)
@@ -260,7 +230,7 @@ TEST (LoFiProcessor, PerSampleStageStaysWithinTheSaturationBounds)
 
         for (auto gain : { 1.0e-3f, 1.0f, 1.0e3f })
         {
-            auto buffer = noiseBuffer (2, 500, gain, 9);
+            auto buffer = makeNoise (2, 500, 9, gain);
             block.loFi.process (buffer, amount);
             check (buffer);
         }
@@ -317,7 +287,7 @@ TEST (LoFiProcessor, FullAmountRunsWithItsBlockConstants)
 
     for (int i = 0; i < 4; ++i)
     {
-        const auto input = noiseBuffer (2, 257, 0.8f, 100 + i);
+        const auto input = makeNoise (2, 257, 100 + i, 0.8f);
         auto output = input;
         auto expected = input;
         block.loFi.process (output, 1.0f);
@@ -407,7 +377,7 @@ TEST (LoFiProcessor, EachSampleDrawsTwiceAndOncePerChannelWhileNoiseIsOn)
 
         // Right after preparation the block constants are those of amount 0: no noise.
         SeededLoFi fresh;
-        auto buffer = noiseBuffer (numChannels, numSamples, 0.5f, 1);
+        auto buffer = makeNoise (numChannels, numSamples, 1, 0.5f);
         fresh.loFi.process (buffer, 1.0f);
         EXPECT_EQ (peekNextInt (fresh.inspector.random()), nextIntAfterDraws (2 * numSamples));
 
@@ -423,7 +393,7 @@ TEST (LoFiProcessor, EachSampleDrawsTwiceAndOncePerChannelWhileNoiseIsOn)
     {
         SeededLoFi block;
         block.holdAmountAt (amount);
-        auto buffer = noiseBuffer (numChannels, numSamples, 0.5f, 1);
+        auto buffer = makeNoise (numChannels, numSamples, 1, 0.5f);
         block.loFi.process (buffer, 1.0f);
         return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples);
     };
@@ -440,7 +410,7 @@ TEST (LoFiProcessor, ChannelsBeyondTheSecondPassThroughUntouched)
 
     for (int i = 0; i < 3; ++i)
     {
-        const auto input = noiseBuffer (4, 200, 0.8f, 50 + i);
+        const auto input = makeNoise (4, 200, 50 + i, 0.8f);
         auto buffer = input;
         wide.loFi.process (buffer, 1.0f);
 
@@ -449,10 +419,10 @@ TEST (LoFiProcessor, ChannelsBeyondTheSecondPassThroughUntouched)
         firstTwo.copyFrom (1, 0, input, 1, 0, 200);
         stereo.loFi.process (firstTwo, 1.0f);
 
-        EXPECT_TRUE (bitwiseEqual (buffer, 0, firstTwo, 0));
-        EXPECT_TRUE (bitwiseEqual (buffer, 1, firstTwo, 1));
-        EXPECT_TRUE (bitwiseEqual (buffer, 2, input, 2));
-        EXPECT_TRUE (bitwiseEqual (buffer, 3, input, 3));
+        EXPECT_TRUE (isBitwiseEqual (buffer, 0, firstTwo, 0));
+        EXPECT_TRUE (isBitwiseEqual (buffer, 1, firstTwo, 1));
+        EXPECT_TRUE (isBitwiseEqual (buffer, 2, input, 2));
+        EXPECT_TRUE (isBitwiseEqual (buffer, 3, input, 3));
     }
 
     EXPECT_EQ (peekNextInt (wide.inspector.random()), peekNextInt (stereo.inspector.random()));
@@ -461,7 +431,7 @@ TEST (LoFiProcessor, ChannelsBeyondTheSecondPassThroughUntouched)
 TEST (LoFiProcessor, ResetClearsEverythingButTheGeneratorsSequence)
 {
     SeededLoFi used;
-    auto warmUp = noiseBuffer (2, 3000, 0.5f, 1);
+    auto warmUp = makeNoise (2, 3000, 1, 0.5f);
     used.loFi.process (warmUp, 0.9f);
 
     const auto drawsSoFar = 2 * 3000; // the first block after preparation draws no noise
@@ -485,11 +455,11 @@ TEST (LoFiProcessor, ResetClearsEverythingButTheGeneratorsSequence)
 
     for (int i = 0; i < 3; ++i)
     {
-        auto a = noiseBuffer (2, 1000, 0.5f, 2 + i);
+        auto a = makeNoise (2, 1000, 2 + i, 0.5f);
         auto b = a;
         used.loFi.process (a, 0.9f);
         fresh.loFi.process (b, 0.9f);
-        EXPECT_TRUE (bitwiseEqual (a, b)) << "block " << i;
+        EXPECT_TRUE (isBitwiseEqual (a, b)) << "block " << i;
     }
 }
 
@@ -499,16 +469,16 @@ TEST (LoFiProcessor, ATargetWithinRoundingOfTheCurrentOneLeavesTheRampAlone)
 
     for (auto* block : { &nudged, &steady })
     {
-        auto buffer = noiseBuffer (2, 100, 0.5f, 1);
+        auto buffer = makeNoise (2, 100, 1, 0.5f);
         block->loFi.process (buffer, 0.8f);
     }
 
-    auto a = noiseBuffer (2, 100, 0.5f, 2);
+    auto a = makeNoise (2, 100, 2, 0.5f);
     auto b = a;
     nudged.loFi.process (a, std::nextafter (0.8f, 1.0f));
     steady.loFi.process (b, 0.8f);
 
-    EXPECT_TRUE (bitwiseEqual (a, b));
+    EXPECT_TRUE (isBitwiseEqual (a, b));
     EXPECT_EQ (nudged.inspector.amount().getCurrentValue(), steady.inspector.amount().getCurrentValue());
 }
 
@@ -518,7 +488,7 @@ TEST (LoFiProcessor, FirstBlockAfterPreparationAllocatesNothing)
     {
         LoFiProcessor loFi;
         loFi.prepare (48000.0, 512);
-        auto buffer = noiseBuffer (numChannels, 512, 0.5f, 1);
+        auto buffer = makeNoise (numChannels, 512, 1, 0.5f);
 
         AllocationCounter counter;
         loFi.process (buffer, 1.0f);
@@ -540,7 +510,7 @@ TEST (LoFiProcessor, LowRatesKeepTheLowPassesStable)
 
         for (int i = 0; i < 20; ++i)
         {
-            auto buffer = noiseBuffer (2, 1024, 4.0f, i);
+            auto buffer = makeNoise (2, 1024, i, 4.0f);
             block.loFi.process (buffer, 1.0f);
             EXPECT_LT (buffer.getMagnitude (0, 1024), 2.0f);
         }
@@ -557,7 +527,7 @@ TEST (LoFiProcessor, ProcessorPreparesAndReleasesItsBlock)
     EXPECT_EQ (loFi.sampleRate(), 48000.0);
     EXPECT_EQ (coefficientsOf (loFi.lowPassTop()), coefficientsOf (Coefficients::makeLowPass (48000.0, 21600.0f, 0.7f)));
 
-    auto buffer = noiseBuffer (2, 256, 0.5f, 1);
+    auto buffer = makeNoise (2, 256, 1, 0.5f);
     inspector.loFi().process (buffer, 1.0f);
     inspector.loFi().process (buffer, 1.0f);
     EXPECT_NE (loFi.amount().getCurrentValue(), 0.0f);

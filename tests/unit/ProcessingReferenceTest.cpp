@@ -8,6 +8,7 @@
 // Setting CORVANE_WRITE_PROCESSING_REFERENCES to a directory writes the renders
 // there instead of comparing them.
 
+#include "FloatBits.h"
 #include "Parameters.h"
 #include "ProcessorDriver.h"
 
@@ -39,20 +40,6 @@ namespace
     };
 
     constexpr int renderLength = 12000;
-
-    juce::uint32 bitsOf (float value)
-    {
-        juce::uint32 bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return bits;
-    }
-
-    float floatOf (juce::uint32 bits)
-    {
-        float value;
-        std::memcpy (&value, &bits, sizeof (value));
-        return value;
-    }
 
     const std::vector<Scenario>& scenarios()
     {
