@@ -43,7 +43,9 @@ class Results:
         self.core_rows = []
         self.request_rows = []
         self.memory_rows = []
+        self.idle_rows = []
         self.lifecycle = None
+        self.last_instance = None
         self.failed = []
 
         for entry in document.get("benchmarks", []):
@@ -62,10 +64,16 @@ class Results:
                            cpu_ms=to_ms(entry["cpu_time"], entry["time_unit"]))
                 self.request_rows.append(row)
             elif group == "Memory":
-                row.update(bytes=entry["bytes"])
+                row.update(bytes=entry["bytes"], shared=entry.get("shared_bytes"))
                 self.memory_rows.append(row)
+            elif group == "IdleInstances":
+                row.update(pct=entry["pct_core"], threads=entry["threads"])
+                self.idle_rows.append(row)
             elif group == "Lifecycle":
-                self.lifecycle = entry
+                if "/last-instance" in entry["name"]:
+                    self.last_instance = entry
+                else:
+                    self.lifecycle = entry
 
     def core(self, **wanted):
         return [r for r in self.core_rows if all(r.get(k) == v for k, v in wanted.items())]
@@ -95,13 +103,31 @@ def lofi_extra(results, block):
     return extras
 
 
+def idle_extra(results, what):
+    """What 64 idle instances cost the process over one: (difference, description) or None."""
+    one = [r for r in results.idle_rows if r["instances"] == 1]
+    many = [r for r in results.idle_rows if r["instances"] == 64]
+    if not one or not many:
+        return None
+    shown = (lambda v: f"{v:.2f} %") if what == "pct" else (lambda v: f"{v:g}")
+    return many[0][what] - one[0][what], f"64 instances {shown(many[0][what])}, one {shown(one[0][what])}"
+
+
 def goals(results):
     """(figure, goal text, limit, strict, measured (value, where) or None, unit)."""
     r = results
     ours_over_bare = [row for kind in RESPONSE_KINDS for row in r.core(rate=48000, block=512, kind=kind)]
-    lifecycle = None
+    ours = life = None
     if r.lifecycle is not None:
-        lifecycle = (r.lifecycle["ours_construct_destroy_ms"], "construct + destroy, less the convolver's share")
+        if "ours_construct_destroy_ms" in r.lifecycle:
+            ours = (r.lifecycle["ours_construct_destroy_ms"], "construct + destroy, less the convolver's share")
+        if "construct_release_destroy_ms" in r.lifecycle:
+            life = (r.lifecycle["construct_release_destroy_ms"], "another instance alive")
+    request_goals = [
+        (f"the block that takes a style request, {rate} Hz", 1.0, False,
+         worst([row for row in r.request_rows if row.get("rate") == rate], "wall_ms"), "ms")
+        for rate in (44100, 96000, 192000)
+    ]
     return [
         ("phone and tablet styles, blocks of 64 prepared at 64", 1.0, False,
          worst(r.core(rate=48000, block=64, prepared=64, kind="phone"), "pct", where), "%"),
@@ -120,12 +146,18 @@ def goals(results):
         ("lo-fi at 100 % extra, blocks of 512", 0.5, False,
          worst(lofi_extra(r, 512), "extra", where), "%"),
         ("the block that takes a style request", 1.0, True,
-         worst(r.request_rows, "wall_ms"), "ms"),
-        ("constructing and destroying a processor, our share", 2.0, True, lifecycle, "ms"),
+         worst([row for row in r.request_rows if row.get("rate", 48000) == 48000], "wall_ms"), "ms"),
+    ] + request_goals + [
+        ("constructing and destroying a processor, our share", 2.0, True, ours, "ms"),
+        ("constructing, releasing and destroying a prepared processor", 1.0, False, life, "ms"),
+        ("64 idle instances over one, the whole process", 1.0, False, idle_extra(r, "pct"), "%"),
+        ("threads that 64 idle instances add over one", 0, False, idle_extra(r, "threads"), "threads"),
     ]
 
 
 def number(value, unit):
+    if unit == "threads":
+        return f"{value:g}"
     if unit == "%":
         return f"{value:.2f} %"
     if unit == "×":
@@ -178,42 +210,68 @@ def core_table(results, rate):
 def request_table(results):
     if not results.request_rows:
         return []
-    lines = ["The block that takes a style request (48 kHz, a block of 128 of an instance prepared at 1024), "
-             "mean of its iterations:", "", "| style | wall clock (ms) | CPU (ms) |", "|---|---:|---:|"]
-    for row in sorted(results.request_rows, key=lambda r: r["style"]):
-        lines.append(f"| {row['label']} | {row['wall_ms']:.3f} | {row['cpu_ms']:.3f} |")
+    rates = sorted({r.get("rate", 48000) for r in results.request_rows})
+    lines = ["The block that takes a style request (a block of 128 of an instance prepared at 1024), wall clock, "
+             "mean of its iterations, in ms; a block of 128 lasts "
+             + ", ".join(f"{128000.0 / rate:.2f} ms at {rate} Hz" for rate in rates) + ":", "",
+             "| style | " + " | ".join(f"{rate} Hz" for rate in rates) + " |", "|---|" + "---:|" * len(rates)]
+    for style in sorted({r["style"] for r in results.request_rows}):
+        rows = [r for r in results.request_rows if r["style"] == style]
+        cells = []
+        for rate in rates:
+            match = [r for r in rows if r.get("rate", 48000) == rate]
+            cells.append(f"{match[0]['wall_ms']:.3f}" if match else "")
+        lines.append(f"| {rows[0]['label']} | " + " | ".join(cells) + " |")
     return lines + [""]
 
 
 def lifecycle_table(results):
-    life = results.lifecycle
+    life, last = results.lifecycle, results.last_instance
     if life is None:
         return []
-    return [
-        "A processor's life (48 kHz, prepared at 1024), wall clock, mean of its iterations:", "",
-        "| step | ms |", "|---|---:|",
-        f"| construct | {life['construct_ms']:.3f} |",
-        f"| of which a bare convolver's construction | {life['convolver_construct_ms']:.3f} |",
-        f"| prepare | {life['prepare_ms']:.3f} |",
-        f"| release and destroy | {life['destroy_ms']:.3f} |",
-        f"| of which a bare convolver's destruction | {life['convolver_destroy_ms']:.3f} |",
-        f"| ours: construct and destroy without the convolver's share | {life['ours_construct_destroy_ms']:.3f} |",
+    lines = [
+        "A processor's life (48 kHz, prepared at 1024), wall clock, mean of its iterations, in ms; in a session "
+        "another instance lives on, and with it the loader thread that every instance's convolver shares:", "",
+        "| step | another instance alive | the last instance of the process |", "|---|---:|---:|",
+    ]
+
+    def cell(entry, key):
+        return f"{entry[key]:.3f}" if entry is not None and key in entry else ""
+
+    for label, key in (("construct", "construct_ms"), ("prepare", "prepare_ms"),
+                       ("release and destroy", "release_destroy_ms"),
+                       ("construct, release and destroy", "construct_release_destroy_ms"),
+                       ("of which a bare convolver's construction", "convolver_construct_ms"),
+                       ("of which a bare convolver's destruction", "convolver_destroy_ms"),
+                       ("ours: construct and destroy without the convolver's share", "ours_construct_destroy_ms")):
+        lines.append(f"| {label} | {cell(life, key)} | {cell(last, key)} |")
+    return lines + [
         "",
-        "The bare convolver goes through the same life as ours (constructed with the processor's head "
-        "partition, holding silence, prepared for its piece size, reset, destroyed). Its loader thread sleeps "
-        "10 ms between polls and its destruction waits for the sleep to end, so it is destroyed as long after "
-        "its construction as the processor was; our share is the difference of the means, and varies by about "
-        "0.2 ms either way from run to run, so a figure near zero, even below it, means the convolver's share "
-        "is all there is to measure.",
+        "The bare convolver goes through the same life as ours on the same loader thread (constructed with the "
+        "processor's head partition, holding silence, prepared for its piece size, reset, destroyed); our share is "
+        "the difference of the means. The last instance of a process also stops the loader thread, which sleeps up "
+        "to 10 ms between polls, and the first one at a rate prepares the levelled responses of every style for it.",
         "",
     ]
+
+
+def idle_table(results):
+    if not results.idle_rows:
+        return []
+    lines = ["Prepared instances left idle for five seconds: CPU time of the whole process over those seconds, "
+             "and the threads it runs:", "", "| instances | percent of a core | threads |", "|---:|---:|---:|"]
+    for row in sorted(results.idle_rows, key=lambda r: r["instances"]):
+        lines.append(f"| {row['instances']} | {row['pct']:.2f} | {row['threads']:g} |")
+    return lines + [""]
 
 
 def memory_table(results):
     if not results.memory_rows:
         return []
     rates = sorted({r["rate"] for r in results.memory_rows})
-    lines = ["Heap held by one stereo instance prepared at 1024, its style's response built (MiB):", "",
+    lines = ["Heap held by one stereo instance prepared at 1024, its style's response built, with another instance "
+             "alive (MiB); and what the instances of a process share, which comes with the first of them (the "
+             "loader thread's queue, every style's response levelled for the rate):", "",
              "| style kind | style | " + " | ".join(f"{rate} Hz" for rate in rates) + " |",
              "|---|---|" + "---:|" * len(rates)]
     for style in sorted({r["style"] for r in results.memory_rows}):
@@ -223,6 +281,12 @@ def memory_table(results):
             match = [r for r in rows if r["rate"] == rate]
             cells.append(f"{match[0]['bytes'] / 1048576:.2f}" if match else "")
         lines.append(f"| {rows[0]['kind']} | {rows[0]['label']} | " + " | ".join(cells) + " |")
+    shared = []
+    for rate in rates:
+        values = [r["shared"] for r in results.memory_rows if r["rate"] == rate and r.get("shared") is not None]
+        shared.append(f"{max(values) / 1048576:.2f}" if values else "")
+    if any(shared):
+        lines.append("| shared | all instances | " + " | ".join(shared) + " |")
     return lines + [""]
 
 
@@ -232,7 +296,7 @@ def section(results):
         "rewrites this section. Percent of a core: the CPU time of the processing thread for one second of "
         "stereo noise, divided by one second, with the style's response built and every ramp ended.",
         "",
-        "Goals (stereo, 48 kHz):",
+        "Goals (stereo; 48 kHz where a row names no other rate):",
         "",
     ]
     lines += goal_table(results) + [""]
@@ -244,7 +308,7 @@ def section(results):
     ]
     for rate in RATES:
         lines += core_table(results, rate)
-    lines += request_table(results) + lifecycle_table(results) + memory_table(results)
+    lines += request_table(results) + lifecycle_table(results) + idle_table(results) + memory_table(results)
     if results.failed:
         lines += ["Rows that failed: " + ", ".join(f"`{name}`" for name in results.failed), ""]
     return "\n".join(lines)

@@ -69,9 +69,29 @@ done
 metro_port="$(ports metro | head -n 1)"
 [ -n "$metro_port" ] || fail "no metronome port"
 
+# The server may not answer a query at once on a loaded machine: ask again
+# until the port's properties come back.
+direction() {
+    local properties=""
+    for _ in $(seq 50); do
+        properties="$(jack_lsp -p "$1" 2>/dev/null | grep "properties:" || true)"
+        [ -n "$properties" ] && break
+        sleep 0.1
+    done
+    case "$properties" in
+        *input*) echo input ;;
+        *output*) echo output ;;
+        *) echo unknown ;;
+    esac
+}
+
 inputs=() outputs=()
 for port in "${plugin_ports[@]}"; do
-    if jack_lsp -p "$port" 2>/dev/null | grep -q "input"; then inputs+=("$port"); else outputs+=("$port"); fi
+    case "$(direction "$port")" in
+        input) inputs+=("$port") ;;
+        output) outputs+=("$port") ;;
+        *) fail "the JACK server gave no properties for $port" ;;
+    esac
 done
 [ "${#inputs[@]}" -eq 2 ] && [ "${#outputs[@]}" -eq 2 ] || fail "ports: inputs ${inputs[*]}, outputs ${outputs[*]}"
 

@@ -25,18 +25,24 @@ def core(rate, block, prepared, style, pct, bare=None, lofi=False):
     return row
 
 
-def request(style, real_us):
-    return {"name": f"StyleRequest/rate:48000/block:128/prepared:1024/kind:{KINDS[style]}/style:{style}"
+def request(style, real_us, rate=48000):
+    return {"name": f"StyleRequest/rate:{rate}/block:128/prepared:1024/kind:{KINDS[style]}/style:{style}"
                     "/iterations:40/real_time",
             "run_type": "iteration", "label": NAMES[style], "real_time": real_us, "cpu_time": real_us / 2,
             "time_unit": "us"}
 
 
-def lifecycle(ours_ms):
-    return {"name": "Lifecycle/rate:48000/prepared:1024/iterations:100/manual_time", "run_type": "iteration",
+def lifecycle(ours_ms, total_ms=0.5, last_instance=False):
+    name = "Lifecycle/rate:48000/prepared:1024" + ("/last-instance" if last_instance else "")
+    return {"name": name + "/iterations:100/manual_time", "run_type": "iteration",
             "real_time": 1.0, "cpu_time": 1.0, "time_unit": "ms", "construct_ms": 0.2, "prepare_ms": 0.5,
-            "destroy_ms": 5.0, "convolver_construct_ms": 0.1, "convolver_destroy_ms": 4.0,
-            "ours_construct_destroy_ms": ours_ms}
+            "release_destroy_ms": 5.0, "construct_release_destroy_ms": total_ms, "convolver_construct_ms": 0.1,
+            "convolver_destroy_ms": 4.0, "ours_construct_destroy_ms": ours_ms}
+
+
+def idle(instances, pct, threads):
+    return {"name": f"IdleInstances/instances:{instances}/{instances}/iterations:1/manual_time", "run_type": "iteration",
+            "real_time": 5.0, "cpu_time": 0.1, "time_unit": "s", "pct_core": pct, "threads": threads}
 
 
 def verdicts(rows):
@@ -104,6 +110,20 @@ class Verdicts(unittest.TestCase):
             ("the block that takes a style request", [request(7, 200.0), request(14, 1200.0)], "fail"),
             ("constructing and destroying a processor, our share", [lifecycle(1.9)], "pass"),
             ("constructing and destroying a processor, our share", [lifecycle(2.0)], "fail"),
+            # Only with another instance alive; the last instance's row is reported beside it.
+            ("constructing, releasing and destroying a prepared processor", [lifecycle(0.1, 1.0)], "pass"),
+            ("constructing, releasing and destroying a prepared processor", [lifecycle(0.1, 1.01)], "fail"),
+            ("constructing, releasing and destroying a prepared processor",
+             [lifecycle(0.1, 0.3), lifecycle(0.1, 9.0, last_instance=True)], "pass"),
+            # Each rate's goal takes that rate's rows only.
+            ("the block that takes a style request, 192000 Hz", [request(7, 1000.0, 192000)], "pass"),
+            ("the block that takes a style request, 192000 Hz", [request(7, 1001.0, 192000)], "fail"),
+            ("the block that takes a style request", [request(7, 200.0), request(7, 5000.0, 192000)], "pass"),
+            ("the block that takes a style request, 96000 Hz", [request(7, 5000.0, 192000)], "fail"),
+            ("64 idle instances over one, the whole process", [idle(1, 0.4, 2), idle(64, 1.4, 2)], "pass"),
+            ("64 idle instances over one, the whole process", [idle(1, 0.4, 2), idle(64, 1.5, 2)], "fail"),
+            ("threads that 64 idle instances add over one", [idle(1, 0.4, 2), idle(64, 0.5, 2)], "pass"),
+            ("threads that 64 idle instances add over one", [idle(1, 0.4, 2), idle(64, 0.5, 3)], "fail"),
         ]
         for figure, rows, expected in cases:
             with self.subTest(figure=figure, rows=rows):
@@ -113,6 +133,7 @@ class Verdicts(unittest.TestCase):
         table = verdicts([core(48000, 512, 512, 0, 0.1)])
         self.assertEqual(table["phone booths, blocks of 512"], ("not measured", "fail"))
         self.assertEqual(table["constructing and destroying a processor, our share"], ("not measured", "fail"))
+        self.assertEqual(table["64 idle instances over one, the whole process"], ("not measured", "fail"))
 
     def test_a_failed_row_counts_for_nothing_and_is_named(self):
         broken = dict(core(48000, 512, 512, 14, 0.1, bare=0.1), error_occurred=True)
