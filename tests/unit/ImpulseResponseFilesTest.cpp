@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "CorvaneProcessorInspector.h"
+#include "LevelMatching.h"
 #include "StyleMakeupGains.h"
 
 #include <gtest/gtest.h>
@@ -111,19 +112,6 @@ namespace
         }
 
         return levels;
-    }
-
-    std::vector<double> removeMean (std::vector<double> values)
-    {
-        double mean = 0.0;
-
-        for (auto v : values)
-            mean += v / (double) values.size();
-
-        for (auto& v : values)
-            v -= mean;
-
-        return values;
     }
 
     struct Response
@@ -293,7 +281,7 @@ TEST_F (ImpulseResponseFiles, FollowTheirTargetCurvesWithinTwoDecibels)
         for (size_t i = 0; i < measured.size(); ++i)
             difference.push_back (measured[i] - target[i]);
 
-        for (auto d : removeMean (difference))
+        for (auto d : withoutMean (difference))
             EXPECT_LE (std::abs (d), 2.0);
     }
 }
@@ -315,7 +303,7 @@ TEST_F (ImpulseResponseFiles, DifferFromEachOtherByMoreThanOneAndAHalfDecibels)
 
             double sum = 0.0;
 
-            for (auto d : removeMean (difference))
+            for (auto d : withoutMean (difference))
                 sum += d * d;
 
             EXPECT_GE (std::sqrt (sum / (double) difference.size()), 1.5)

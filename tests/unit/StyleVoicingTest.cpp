@@ -1,3 +1,4 @@
+#include "LevelMatching.h"
 #include "StyleRendering.h"
 
 #include <gtest/gtest.h>
@@ -116,16 +117,7 @@ namespace
     // Level-matched: each style's levels from 200 Hz to 8 kHz less their mean.
     std::vector<double> levelMatched (const std::vector<double>& levels)
     {
-        std::vector<double> matched (levels.begin() + band200Hz, levels.begin() + band8kHz + 1);
-        double mean = 0.0;
-
-        for (auto v : matched)
-            mean += v / (double) matched.size();
-
-        for (auto& v : matched)
-            v -= mean;
-
-        return matched;
+        return withoutMean ({ levels.begin() + band200Hz, levels.begin() + band8kHz + 1 });
     }
 
     double rmsDifference (const std::vector<double>& a, const std::vector<double>& b)
