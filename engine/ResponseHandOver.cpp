@@ -1,5 +1,4 @@
 #include "ResponseHandOver.h"
-#include "TransformScratch.h"
 
 #include <cmath>
 
@@ -134,7 +133,6 @@ void ResponseHandOver::checkMarker()
         float* channels[] { &sample };
         juce::dsp::AudioBlock<float> block (channels, 1, 1);
 
-        const TransformScratch::AudioThreadScope transformsOnThisThread;
         const juce::SpinLock::ScopedLockType lock (loader->postLock);
         probe.process (juce::dsp::ProcessContextReplacing<float> (block));
     }

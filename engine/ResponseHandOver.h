@@ -42,6 +42,8 @@ public:
 
     void reset (juce::dsp::Convolution& convolution);
 
+    // On the audio thread, inside the caller's TransformScratch::AudioThreadScope,
+    // which serves the probe's transforms too.
     void process (juce::dsp::Convolution& convolution, juce::dsp::AudioBlock<float>& block);
 
     // For offline processing: waits until the last response handed over is
