@@ -37,7 +37,7 @@ void BenchInstance::processSilence (int numSamples, int blockSize)
 
 int BenchInstance::getCurrentResponseSize()
 {
-    return CorvaneProcessorInspector (getProcessor()).convolution().getCurrentIRSize();
+    return CorvaneProcessorInspector (getProcessor()).responseSize();
 }
 
 bool BenchInstance::waitForNewResponse (int sizeBefore, int blockSize)

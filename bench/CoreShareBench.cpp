@@ -46,7 +46,7 @@ namespace
         {
             const CorvaneProcessorInspector inspector (instance.getProcessor());
             const auto& entry = inspector.styleEntry (style);
-            auto response = inspector.decodeStyleImpulseResponse (entry.data, entry.size);
+            auto response = StyleResponse::read (entry.data, entry.size);
 
             if (! response.has_value())
             {

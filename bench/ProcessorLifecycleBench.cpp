@@ -1,6 +1,4 @@
 #include "BenchInstance.h"
-#include "ConvolverLoader.h"
-#include "CorvaneProcessorInspector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,14 +6,12 @@
 // when it inserts the plug-in on a track and removes it. Times are wall-clock
 // milliseconds.
 //
-// In a session other instances live on, and with them the loader thread that
-// every instance's convolver shares: that is the measured case, with one other
-// instance alive. The last instance of a process also stops the loader thread,
-// which sleeps up to 10 ms between polls; its own row shows what that costs.
-//
-// The convolver's share is measured on a bare convolver on the same loader
-// thread, going through the same life (constructed with the processor's head
-// partition, holding silence, prepared for its piece size, reset, destroyed).
+// In a session other instances live on, and with them the worker thread and
+// the framework's loader queue that every instance's convolvers share: that is
+// the measured case, with one other instance alive. The last instance of a
+// process also stops both threads (the queue's sleeps up to 10 ms between
+// polls); its own row shows what that costs. An instance builds no convolver
+// of its own until it plays a convolution style, so all of its life is ours.
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -28,7 +24,7 @@ namespace
         if (anotherInstanceLives)
             another = std::make_unique<BenchInstance> (sampleRate, preparedBlockSize);
 
-        double construct = 0.0, prepare = 0.0, destroy = 0.0, convolverConstruct = 0.0, convolverDestroy = 0.0;
+        double construct = 0.0, prepare = 0.0, destroy = 0.0;
 
         juce::AudioProcessor::BusesLayout stereo;
         stereo.inputBuses.add (juce::AudioChannelSet::stereo());
@@ -53,37 +49,6 @@ namespace
             prepare += t2 - t1;
             destroy += t3 - t2;
             state.SetIterationTime ((t1 - t0) + (t3 - t2));
-
-            if (! anotherInstanceLives)
-                continue;
-
-            juce::SharedResourcePointer<ConvolverLoader> loader;
-            t0 = bench::wallSeconds();
-            auto convolver = std::make_unique<juce::dsp::Convolution> (
-                juce::dsp::Convolution::NonUniform { CorvaneProcessorInspector::convolverHeadSize }, loader->queue);
-            juce::AudioBuffer<float> silence (2, 64);
-            silence.clear();
-
-            {
-                const juce::SpinLock::ScopedLockType lock (loader->postLock);
-                convolver->loadImpulseResponse (std::move (silence), 44100.0, juce::dsp::Convolution::Stereo::yes,
-                                                juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
-            }
-
-            t1 = bench::wallSeconds();
-            convolver->prepare ({ sampleRate, (juce::uint32) juce::jmin (preparedBlockSize, CorvaneProcessorInspector::convolverBlockSize), 2 });
-            t2 = bench::wallSeconds();
-
-            {
-                const juce::SpinLock::ScopedLockType lock (loader->postLock);
-                convolver->reset();
-            }
-
-            convolver.reset();
-            t3 = bench::wallSeconds();
-
-            convolverConstruct += t1 - t0;
-            convolverDestroy += t3 - t2;
         }
 
         const auto meanMs = [&] (double seconds) { return 1000.0 * seconds / (double) state.iterations(); };
@@ -94,11 +59,7 @@ namespace
         state.counters["construct_release_destroy_ms"] = meanMs (construct + destroy);
 
         if (anotherInstanceLives)
-        {
-            state.counters["convolver_construct_ms"] = meanMs (convolverConstruct);
-            state.counters["convolver_destroy_ms"] = meanMs (convolverDestroy);
-            state.counters["ours_construct_destroy_ms"] = meanMs (construct - convolverConstruct + destroy - convolverDestroy);
-        }
+            state.counters["ours_construct_destroy_ms"] = meanMs (construct + destroy);
     }
 
     [[maybe_unused]] const bool registered = []

@@ -24,8 +24,8 @@ namespace
     }
 
     // Offline, the block that takes a style request waits at most this long for
-    // the loader thread to build the response.
-    constexpr int offlineLoadTimeoutMilliseconds = 2000;
+    // the worker to build the response (it serves waiting instances first).
+    constexpr int offlineLoadTimeoutMilliseconds = 10000;
 
     // 0.1 percent: at and below it the lo-fi block is left out.
     constexpr float lofiGate = 0.001f;
@@ -109,16 +109,8 @@ CorvaneAudioProcessor::CorvaneAudioProcessor()
         parameterValues[i] = valueTreeState.getRawParameterValue (*listenedParameterIds[i]);
     }
 
-    // Until the first style with a response is loaded, the convolver holds silence.
-    juce::AudioBuffer<float> silence (2, 64);
-    silence.clear();
-    convolverHandOver.handOverBeforePreparation (convolution,
-                                                 std::move (silence),
-                                                 44100.0,
-                                                 juce::dsp::Convolution::Stereo::yes,
-                                                 juce::dsp::Convolution::Trim::yes,
-                                                 juce::dsp::Convolution::Normalise::yes);
-
+    // Until the first style with a response is loaded, the convolver stage
+    // plays silence.
     buildStyleTable();
 }
 
@@ -168,15 +160,14 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 {
     currentSampleRate = (float) sampleRate;
 
-    if (levelledResponses == nullptr || levelledResponses->sampleRate != (double) currentSampleRate)
-        levelledResponses = responseCache->forRate ((double) currentSampleRate, styleTable);
-
     const auto numOutputs = getTotalNumOutputChannels();
-
-    convolverPieceSize = juce::jlimit (1, convolverBlockSize, maximumExpectedSamplesPerBlock);
     convolverNumChannels = numOutputs;
-    convolution.prepare ({ sampleRate, (juce::uint32) convolverPieceSize, (juce::uint32) numOutputs });
-    convolverHandOver.prepare (sampleRate, convolverPieceSize);
+
+    // The loaded style's response is built for this rate and channel count
+    // before this returns, so playback starts on it at once.
+    const auto loaded = loadedStyleIndex.load();
+    convolver.prepare ({ sampleRate, juce::jlimit (1, convolverBlockSize, maximumExpectedSamplesPerBlock), numOutputs },
+                       responseKeyFor (loaded), loaded);
     loFi.prepare (sampleRate, maximumExpectedSamplesPerBlock);
     prepareEqFilters();
 
@@ -186,7 +177,7 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     dryBuffer.setSize (numOutputs, maximumExpectedSamplesPerBlock);
     wetBuffer.setSize (numOutputs, maximumExpectedSamplesPerBlock);
 
-    // The filters and the convolver start from cleared state.
+    // The filters start from cleared state.
     stageStyle = -1;
 
     updateCachedParameters();
@@ -194,7 +185,7 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
 void CorvaneAudioProcessor::releaseResources()
 {
-    convolverHandOver.reset (convolution);
+    convolver.release();
     loFi.reset();
 }
 
@@ -368,6 +359,8 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (isEqualiserStyle (style))
     {
+        convolver.idle();
+
         // The wet copy equals the block here, so the chains run on it in place.
         for (int c = 0; c < numChannels; ++c)
             processEqBlock (w[c], numSamples, style, c);
@@ -382,16 +375,14 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         // The convolver handles mono and stereo only, and no more channels than
         // it was prepared for (it keeps state for those alone); further channels
-        // keep the plain wet copy. It takes the block in pieces no longer than it
-        // was prepared for, even when the block itself is longer than promised.
+        // keep the plain wet copy.
         const auto convolvedChannels = juce::jmin (numChannels, convolverNumChannels, 2);
-        const juce::dsp::AudioBlock<float> wetBlock (w, (size_t) convolvedChannels, 0, (size_t) numSamples);
-        const TransformScratch::AudioThreadScope transformsOnTheAudioThread;
 
-        for (int start = 0; convolvedChannels > 0 && start < numSamples; start += convolverPieceSize)
+        if (convolvedChannels > 0)
         {
-            auto piece = wetBlock.getSubBlock ((size_t) start, (size_t) juce::jmin (convolverPieceSize, numSamples - start));
-            convolverHandOver.process (convolution, piece);
+            juce::dsp::AudioBlock<float> wetBlock (w, (size_t) convolvedChannels, 0, (size_t) numSamples);
+            const TransformScratch::AudioThreadScope transformsOnTheAudioThread;
+            convolver.process (wetBlock, isNonRealtime());
         }
     }
 
@@ -411,6 +402,11 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 void CorvaneAudioProcessor::takeStyleRequest()
 {
+    // A response the worker could not build leaves the convolver with the
+    // one it holds, and the style that one belongs to counts as loaded again.
+    if (const auto held = convolver.takeFailedRequest())
+        loadedStyleIndex.store (*held);
+
     if (! styleChangePending.exchange (false))
         return;
 
@@ -421,10 +417,11 @@ void CorvaneAudioProcessor::takeStyleRequest()
     selectStyle (pendingStyle.load());
 
     // Offline, the host waits for each block anyway: the block that takes the
-    // request waits for the response, and its convolver then cross-fades to it
-    // from its first sample, so that every render of the same automation is the same.
-    if (isNonRealtime() && convolverHandOver.isInFlight())
-        convolverHandOver.waitUntilBuilt (offlineLoadTimeoutMilliseconds);
+    // request waits for the response, and the convolver stage then cross-fades
+    // to it from its first sample, so that every render of the same automation
+    // is the same.
+    if (isNonRealtime())
+        convolver.waitUntilReady (offlineLoadTimeoutMilliseconds);
 
     styleInFlight.compare_exchange_strong (inFlight, -1);
 }
@@ -434,17 +431,11 @@ void CorvaneAudioProcessor::enterStyleStage (int style)
     if (style == stageStyle)
         return;
 
-    // The stage that takes over must not play what it last heard, however long
-    // ago: a chain starts from cleared filters, and the convolver, coming back
-    // from a chain, from a cleared history. From one response to another the
-    // convolver cross-fades by itself.
-    if (stageStyle >= 0)
-    {
-        if (isEqualiserStyle (style))
-            resetEqChain (style);
-        else if (isEqualiserStyle (stageStyle))
-            convolverHandOver.reset (convolution);
-    }
+    // A chain that takes over must not play what it last heard, however long
+    // ago, so it starts from cleared filters. The convolver stage sees to its
+    // own return.
+    if (stageStyle >= 0 && isEqualiserStyle (style))
+        resetEqChain (style);
 
     stageStyle = style;
 }

@@ -3,10 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ConvolverStage.h"
 #include "LoFiProcessor.h"
-#include "ResponseHandOver.h"
 #include "StyleEntry.h"
-#include "StyleResponseCache.h"
+#include "StyleResponse.h"
 
 #include <array>
 #include <atomic>
@@ -73,15 +73,12 @@ private:
     // blocks in pieces, so that a host preparing for large blocks and calling
     // with small ones does not pay for large transforms each time. Responses
     // longer than the head run their remainder in larger partitions.
-    static constexpr int convolverBlockSize = 256;
-    static constexpr int convolverHeadSize = 2048;
+    static constexpr int convolverBlockSize = ConvolverStage::maximumPieceSize;
+    static constexpr int convolverHeadSize = StyleConvolver::headSize;
 
-    // Declared before the convolver, which builds its responses on the thread
-    // this shares among all instances, and which posts to it only through this.
-    ResponseHandOver convolverHandOver;
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { convolverHeadSize },
-                                         convolverHandOver.getQueue() };
-    int convolverPieceSize = convolverBlockSize;
+    // The convolution styles' stage: its convolvers are built on the worker
+    // thread that every instance in the process shares.
+    ConvolverStage convolver;
     // The channels the convolver was prepared for: it holds state for no more.
     int convolverNumChannels = 0;
 
@@ -94,11 +91,6 @@ private:
 
     LoFiProcessor loFi;
     std::array<StyleEntry, numStyles> styleTable;
-
-    // The table's responses levelled for the prepared rate, shared with every
-    // instance at that rate, so that a style request only copies one.
-    juce::SharedResourcePointer<StyleResponseCache> responseCache;
-    std::shared_ptr<const StyleResponseCache::ResponseSet> levelledResponses;
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffer;
@@ -134,12 +126,13 @@ private:
     int stageStyle = -1;
 
     void buildStyleTable();
-    // Hands the response over carrying the makeup gain, as a linear factor.
-    bool loadStyleImpulseResponse (const char* data, size_t size, float makeupGain);
+    // Asks for the response, carrying the makeup gain as a linear factor; the
+    // style index names it (-1 for bytes of no style). False at once for no bytes.
+    bool loadStyleImpulseResponse (const char* data, size_t size, float makeupGain, int styleIndex = -1);
+    // The response a style plays at the prepared rate and channel count, or
+    // none for an equaliser style or an index outside the table.
+    ResponseKey responseKeyFor (int styleIndex) const;
     void selectStyle (int index);
-
-    // The style's file at the current rate, as the loader reads and resamples it.
-    std::optional<StyleResponse> decodeStyleImpulseResponse (const char* data, size_t size) const;
 
     // The chain of processEqSample over a whole channel of a block, one filter at a time.
     void processEqBlock (float* samples, int numSamples, int style, int channel) noexcept;

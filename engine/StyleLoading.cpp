@@ -40,51 +40,31 @@ void CorvaneAudioProcessor::buildStyleTable()
                    response (galaxy_s10_plus_wav, galaxy_s10_plus_wavSize, "Samsung Galaxy S10+") };
 }
 
-std::optional<StyleResponse> CorvaneAudioProcessor::decodeStyleImpulseResponse (const char* data, size_t size) const
+ResponseKey CorvaneAudioProcessor::responseKeyFor (int styleIndex) const
 {
-    return StyleResponse::decode (data, size, (double) currentSampleRate);
+    if (! juce::isPositiveAndBelow (styleIndex, numStyles) || convolverNumChannels < 1)
+        return {};
+
+    const auto& entry = styleTable[(size_t) styleIndex];
+
+    if (entry.data == nullptr || entry.size == 0)
+        return {};
+
+    return { entry.data, entry.size, juce::Decibels::decibelsToGain (styleMakeupGainDb[styleIndex]),
+             (double) currentSampleRate, convolverNumChannels };
 }
 
-bool CorvaneAudioProcessor::loadStyleImpulseResponse (const char* data, size_t size, float makeupGain)
+bool CorvaneAudioProcessor::loadStyleImpulseResponse (const char* data, size_t size, float makeupGain, int styleIndex)
 {
-    const auto currentRate = (double) currentSampleRate;
+    if (data == nullptr || size == 0)
+        return false;
 
-    // The table's rows come levelled for the prepared rate; other bytes, or a
-    // rate not prepared for, are read and levelled here.
-    const StyleResponse* levelled = nullptr;
-    std::optional<StyleResponse> readHere;
-
-    if (levelledResponses != nullptr && levelledResponses->sampleRate == currentRate)
-        levelled = levelledResponses->find (data);
-
-    if (levelled == nullptr)
-    {
-        readHere = StyleResponse::levelled (data, size, currentRate);
-
-        if (! readHere.has_value())
-            return false;
-
-        levelled = &*readHere;
-    }
-
-    // With its style's makeup gain, so that while the convolver cross-fades
-    // from the previous response to this one, both play at their own level.
-    const auto numChannels = levelled->buffer.getNumChannels();
-    const auto numSamples = levelled->buffer.getNumSamples();
-    juce::AudioBuffer<float> response (numChannels, numSamples);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::multiply (response.getWritePointer (channel),
-                                               levelled->buffer.getReadPointer (channel),
-                                               makeupGain,
-                                               numSamples);
-
-    convolverHandOver.handOver (convolution,
-                                std::move (response),
-                                levelled->sampleRate,
-                                juce::dsp::Convolution::Stereo::yes,
-                                juce::dsp::Convolution::Trim::no,
-                                juce::dsp::Convolution::Normalise::no);
+    // The worker levels the response for the current rate (or finds it
+    // levelled already), builds a convolver with it and sends it over; bytes
+    // that do not decode come back as a failed request, which leaves the
+    // convolver as it is.
+    convolver.request ({ data, size, makeupGain, (double) currentSampleRate, convolverNumChannels },
+                       styleIndex, isNonRealtime());
     return true;
 }
 
@@ -95,6 +75,6 @@ void CorvaneAudioProcessor::selectStyle (int index)
 
     const auto& entry = styleTable[(size_t) index];
 
-    if (loadStyleImpulseResponse (entry.data, entry.size, juce::Decibels::decibelsToGain (styleMakeupGainDb[index])))
+    if (loadStyleImpulseResponse (entry.data, entry.size, juce::Decibels::decibelsToGain (styleMakeupGainDb[index]), index))
         loadedStyleIndex.store (index);
 }

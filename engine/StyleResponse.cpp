@@ -59,38 +59,9 @@ namespace
     }
 }
 
-std::optional<StyleResponse> StyleResponse::decode (const char* data, size_t size, double currentRate)
+std::optional<StyleResponse> StyleResponse::read (const char* data, size_t size)
 {
-    auto file = readFile (data, size);
-
-    if (! file.has_value() || ! needsResampling (file->sampleRate, currentRate))
-        return file;
-
-    const auto length = file->buffer.getNumSamples();
-    const auto newLength = (int) std::ceil ((double) length * (currentRate / file->sampleRate));
-
-    if (newLength <= 0)
-        return {};
-
-    // The audible part, adapted, in place of the file's; silence elsewhere.
-    juce::AudioBuffer<float> result (file->buffer.getNumChannels(), newLength);
-    result.clear();
-
-    const auto audible = ResponseLevel::audibleRange (file->buffer, file->buffer.getNumChannels());
-
-    if (! audible.isEmpty())
-    {
-        juce::AudioBuffer<float> part (file->buffer.getArrayOfWritePointers(), file->buffer.getNumChannels(),
-                                       audible.getStart(), audible.getLength());
-        const auto adaptedPart = adapted (part, file->sampleRate, currentRate);
-        const auto start = juce::jmin (newLength, (int) ((double) audible.getStart() * currentRate / file->sampleRate));
-        const auto count = juce::jmin (adaptedPart.getNumSamples(), newLength - start);
-
-        for (int channel = 0; channel < result.getNumChannels(); ++channel)
-            result.copyFrom (channel, start, adaptedPart, channel, 0, count);
-    }
-
-    return StyleResponse { std::move (result), currentRate };
+    return readFile (data, size);
 }
 
 std::optional<StyleResponse> StyleResponse::levelled (const char* data, size_t size, double currentRate)

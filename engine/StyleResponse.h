@@ -11,16 +11,14 @@ struct StyleResponse
     juce::AudioBuffer<float> buffer;
     double sampleRate = 0.0;
 
-    // The file's channels at the current rate: read from the bytes and, when the
-    // two rates differ by more than 1 Hz, resampled with a band-limited
-    // resampler to ceil(frames x current / file rate) frames; otherwise at the
-    // file's own rate. Nothing for bytes that do not decode into at least one
-    // frame and one channel.
-    static std::optional<StyleResponse> decode (const char* data, size_t size, double currentRate);
+    // The file's channels at its own rate, as decoded. Nothing for bytes that
+    // do not decode into at least one frame and one channel.
+    static std::optional<StyleResponse> read (const char* data, size_t size);
 
-    // As decode, then trimmed and normalised as the convolver would do it, with
-    // the energy measured at the file's own rate: a resampled response is scaled
-    // by the ratio of the rates, so that it plays at the same level at every
-    // rate. Only the style's makeup gain remains to be applied.
+    // The file trimmed and normalised as the framework's convolver would do it,
+    // with the energy measured at the file's own rate. Within 1 Hz of the
+    // file's rate it stays at that rate; at any other it is rebuilt for the
+    // current rate as the same filter (ResponseResampler), at the same level.
+    // Only the style's makeup gain remains to be applied.
     static std::optional<StyleResponse> levelled (const char* data, size_t size, double currentRate);
 };

@@ -1,34 +1,22 @@
 #include "StyleResponseCache.h"
 
-const StyleResponse* StyleResponseCache::ResponseSet::find (const char* data) const noexcept
+std::shared_ptr<const StyleResponse> StyleResponseCache::get (const char* data, size_t size, double sampleRate)
 {
-    for (const auto& [bytes, response] : responses)
-        if (bytes == data)
-            return &response;
+    const Key key { data, size, sampleRate };
 
-    return nullptr;
-}
-
-std::shared_ptr<const StyleResponseCache::ResponseSet> StyleResponseCache::forRate (double sampleRate,
-                                                                                    const StyleEntry* rows,
-                                                                                    size_t numRows)
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-
-    if (auto held = sets[sampleRate].lock())
+    if (auto held = responses[key].lock())
         return held;
 
-    auto set = std::make_shared<ResponseSet>();
-    set->sampleRate = sampleRate;
+    auto levelled = StyleResponse::levelled (data, size, sampleRate);
 
-    for (size_t i = 0; i < numRows; ++i)
-        if (auto response = StyleResponse::levelled (rows[i].data, rows[i].size, sampleRate))
-            set->responses.emplace_back (rows[i].data, std::move (*response));
+    // Responses no instance holds any more are forgotten.
+    for (auto it = responses.begin(); it != responses.end();)
+        it = it->second.expired() ? responses.erase (it) : std::next (it);
 
-    // Rates no instance runs at any more are forgotten.
-    for (auto it = sets.begin(); it != sets.end();)
-        it = it->second.expired() ? sets.erase (it) : std::next (it);
+    if (! levelled.has_value())
+        return {};
 
-    sets[sampleRate] = set;
-    return set;
+    auto shared = std::make_shared<const StyleResponse> (std::move (*levelled));
+    responses[key] = shared;
+    return shared;
 }

@@ -42,10 +42,15 @@ public:
     juce::AudioBuffer<float>& dryBuffer() { return processor.dryBuffer; }
     juce::AudioBuffer<float>& wetBuffer() { return processor.wetBuffer; }
 
-    juce::dsp::Convolution& convolution() { return processor.convolution; }
+    // Frames of the response the convolver stage plays (0 for silence): every
+    // style's response has its own length.
+    int responseSize() const { return processor.convolver.getResponseSize(); }
 
-    // A response was handed to the convolver and may not be in use yet.
-    bool responseHandOverInFlight() const { return processor.convolverHandOver.isInFlight(); }
+    // The convolver that plays, as the worker built it; null for silence.
+    const StyleConvolver* playingConvolver() const { return processor.convolver.getPlaying(); }
+
+    // A response was asked for and may not be in use yet.
+    bool responseHandOverInFlight() const { return processor.convolver.isHandOverInFlight(); }
 
     // How the processor sets its convolver up: the head partition it is
     // constructed with and the longest piece it is prepared for.
@@ -98,12 +103,19 @@ public:
     {
         return processor.loadStyleImpulseResponse (data, size, makeupGain);
     }
+    // Points a row of the style table at other bytes, as a damaged build would.
+    void setStyleBytes (int index, const char* data, size_t size)
+    {
+        processor.styleTable[(size_t) index].data = data;
+        processor.styleTable[(size_t) index].size = size;
+    }
     void selectStyle (int index) { processor.selectStyle (index); }
 
-    // What a load hands to the convolver: the buffer and its sample rate.
-    auto decodeStyleImpulseResponse (const char* data, size_t size) const
+    // What the worker hands a convolver for these bytes at the current rate,
+    // before the makeup gain: the buffer and its sample rate.
+    std::optional<StyleResponse> levelledResponse (const char* data, size_t size) const
     {
-        return processor.decodeStyleImpulseResponse (data, size);
+        return StyleResponse::levelled (data, size, (double) processor.currentSampleRate);
     }
 
 private:

@@ -68,7 +68,7 @@ public:
         {
             processConstant (0.0f, blockSize);
 
-            if (inspector.convolution().getCurrentIRSize() != previousSize)
+            if (inspector.responseSize() != previousSize)
                 return true;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (2));

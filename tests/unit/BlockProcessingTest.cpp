@@ -169,7 +169,7 @@ TEST (BlockProcessing, ABlockLongerThanPromisedPassesTheConvolverInPiecesItCanTa
     {
         driver.setPlainValue (styleParamId, (float) phoneBoothA);
         driver.prepare (48000.0, 64);
-        const auto emptySize = driver.inspector.convolution().getCurrentIRSize();
+        const auto emptySize = driver.inspector.responseSize();
         driver.processConstant (0.0f, 64);
         EXPECT_TRUE (driver.waitForResponseChange (emptySize, 64));
 
@@ -235,7 +235,7 @@ TEST (BlockProcessing, AMonoProcessorTakesTwoChannelBlocksOnAResponseStyle)
     driver.setPlainValue (mixParamId, 50.0f);
     driver.prepare (48000.0, 512);
 
-    const auto silentSize = driver.inspector.convolution().getCurrentIRSize();
+    const auto silentSize = driver.inspector.responseSize();
     auto changed = false;
     auto finite = true;
 
@@ -249,7 +249,7 @@ TEST (BlockProcessing, AMonoProcessorTakesTwoChannelBlocksOnAResponseStyle)
             for (int n = 0; n < 512; ++n)
                 finite = finite && std::isfinite (buffer.getSample (c, n));
 
-        changed = changed || driver.inspector.convolution().getCurrentIRSize() != silentSize;
+        changed = changed || driver.inspector.responseSize() != silentSize;
 
         if (! changed)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -483,7 +483,7 @@ TEST (BlockProcessingRealTime, APreparedProcessorWithItsStyleLoadedAllocatesNoth
     {
         ProcessorDriver driver;
         driver.prepare (48000.0, 512);
-        const auto silentSize = driver.inspector.convolution().getCurrentIRSize();
+        const auto silentSize = driver.inspector.responseSize();
 
         driver.setPlainValue (styleParamId, (float) setting.style);
         driver.setPlainValue (lofiParamId, setting.lofi);

@@ -91,6 +91,10 @@ namespace
     juce::AudioBuffer<float> render (const Scenario& scenario)
     {
         ProcessorDriver driver (scenario.numChannels);
+        // Offline, a style change or a return to the convolver waits for the
+        // worker, as the time between a host's real-time blocks lets it; these
+        // renders run far faster than that.
+        driver.processor.setNonRealtime (true);
         // The lo-fi generator seeds itself from the clock unless told otherwise.
         CorvaneProcessorInspector::LoFi (driver.inspector.loFi()).random().setSeed (5);
         driver.setPlainValue (styleParamId, (float) scenario.style);
@@ -101,7 +105,7 @@ namespace
             // The response is built on the convolver's own thread; wait for it,
             // then let its cross-fade and every ramp end in silence, with the
             // lo-fi block (whose generator would advance) still off.
-            const auto emptySize = driver.inspector.convolution().getCurrentIRSize();
+            const auto emptySize = driver.inspector.responseSize();
             driver.processConstant (0.0f, scenario.preparedBlockSize);
             EXPECT_TRUE (driver.waitForResponseChange (emptySize, scenario.preparedBlockSize));
         }

@@ -263,7 +263,7 @@ TEST_P (StyleReturn, PlaysNothingOfWhatItHeardBeforeItWasLeft)
     driver.prepare (sampleRate, blockSize);
 
     // The left style's response, if it has one, is in use before the noise.
-    const auto silentSize = driver.inspector.convolution().getCurrentIRSize();
+    const auto silentSize = driver.inspector.responseSize();
     driver.processConstant (0.0f, blockSize);
 
     if (param.left != classic1 && param.left != classic2)

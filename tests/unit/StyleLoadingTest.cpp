@@ -37,39 +37,21 @@ namespace
 
     const char* bytesOf (const juce::MemoryBlock& block) { return static_cast<const char*> (block.getData()); }
 
-    // Frames that the convolver keeps of a response: it trims what lies below
-    // -80 dBFS at both ends.
-    int trimmedLength (const juce::AudioBuffer<float>& response)
-    {
-        const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
-        int first = response.getNumSamples(), last = -1;
-
-        for (int c = 0; c < response.getNumChannels(); ++c)
-            for (int i = 0; i < response.getNumSamples(); ++i)
-                if (std::abs (response.getSample (c, i)) >= threshold)
-                {
-                    first = juce::jmin (first, i);
-                    last = juce::jmax (last, i);
-                }
-
-        return last - first + 1;
-    }
-
     class StyleLoading : public ::testing::Test
     {
     protected:
         CorvaneAudioProcessor processor;
         CorvaneProcessorInspector inspector { processor };
 
-        // The convolver builds new responses on its own thread and takes them
-        // up while it processes (blocks no longer than it was prepared for).
-        void processConvolver()
+        // The worker builds responses on its own thread; the stage takes them
+        // up as blocks run (here of the default style, an equaliser one).
+        void processBlock()
         {
             juce::AudioBuffer<float> block (2, 256);
             block.clear();
-            juce::dsp::AudioBlock<float> audio (block);
-            inspector.convolution().process (juce::dsp::ProcessContextReplacing<float> (audio));
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            juce::MidiBuffer midi;
+            processor.processBlock (block, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
 
         bool convolverSettlesOn (int expectedSize)
@@ -78,30 +60,49 @@ namespace
 
             while (std::chrono::steady_clock::now() < deadline)
             {
-                processConvolver();
+                processBlock();
 
-                if (inspector.convolution().getCurrentIRSize() == expectedSize)
+                if (inspector.responseSize() == expectedSize && ! inspector.responseHandOverInFlight())
                     return true;
             }
 
             return false;
         }
 
-        // Gives a wrongly handed-over response time to reach the convolver.
-        void keepProcessingFor (std::chrono::milliseconds duration)
+        // Runs until nothing is on its way any more (a failed request included).
+        bool handOverSettles()
         {
-            const auto deadline = std::chrono::steady_clock::now() + duration;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
 
             while (std::chrono::steady_clock::now() < deadline)
-                processConvolver();
+            {
+                processBlock();
+
+                if (! inspector.responseHandOverInFlight())
+                    return true;
+            }
+
+            return false;
+        }
+
+        void prepare (double rate = 44100.0)
+        {
+            processor.setRateAndBufferSizeDetails (rate, 512);
+            processor.prepareToPlay (rate, 512);
+        }
+
+        // Frames of a style's response at the prepared rate, as handed over.
+        int handedLength (int index)
+        {
+            const auto& entry = inspector.styleEntry (index);
+            return inspector.levelledResponse (entry.data, entry.size)->buffer.getNumSamples();
         }
 
         // Loads style 5 and waits until the convolver uses it.
         int loadReferenceStyle()
         {
-            processor.prepareToPlay (44100.0, 512);
-            const auto& entry = inspector.styleEntry (5);
-            const auto expected = trimmedLength (inspector.decodeStyleImpulseResponse (entry.data, entry.size)->buffer);
+            prepare();
+            const auto expected = handedLength (5);
             inspector.selectStyle (5);
             EXPECT_EQ (inspector.loadedStyleIndex(), 5);
             EXPECT_TRUE (convolverSettlesOn (expected));
@@ -162,12 +163,17 @@ TEST_F (StyleLoading, EqualiserRowsAndIndicesOutsideTheTableChangeNothing)
         EXPECT_EQ (inspector.loadedStyleIndex(), 5) << index;
     }
 
-    keepProcessingFor (std::chrono::milliseconds (200));
-    EXPECT_EQ (inspector.convolution().getCurrentIRSize(), loadedSize);
+    for (int i = 0; i < 50; ++i)
+        processBlock();
+
+    EXPECT_FALSE (inspector.responseHandOverInFlight());
+    EXPECT_EQ (inspector.responseSize(), loadedSize);
 }
 
 TEST_F (StyleLoading, EveryResponseStyleLoadsAndIsRemembered)
 {
+    prepare();
+
     for (int index = 0; index < 20; ++index)
     {
         if (index == 0 || index == 1 || index == 3 || index == 4)
@@ -175,17 +181,27 @@ TEST_F (StyleLoading, EveryResponseStyleLoadsAndIsRemembered)
 
         inspector.selectStyle (index);
         EXPECT_EQ (inspector.loadedStyleIndex(), index);
+        ASSERT_TRUE (convolverSettlesOn (handedLength (index))) << index;
 
+        // The file as the worker reads it, before it is levelled.
         const auto& entry = inspector.styleEntry (index);
-        const auto response = inspector.decodeStyleImpulseResponse (entry.data, entry.size);
-        ASSERT_TRUE (response.has_value());
-        EXPECT_EQ (response->buffer.getNumChannels(), 2);
-        EXPECT_EQ (response->buffer.getNumSamples(), fileFrames);
-        EXPECT_EQ (response->sampleRate, 44100.0);
+        const auto file = StyleResponse::read (entry.data, entry.size);
+        ASSERT_TRUE (file.has_value());
+        EXPECT_EQ (file->buffer.getNumChannels(), 2);
+        EXPECT_EQ (file->buffer.getNumSamples(), fileFrames);
+        EXPECT_EQ (file->sampleRate, 44100.0);
+
+        const auto* playing = inspector.playingConvolver();
+        ASSERT_NE (playing, nullptr);
+        EXPECT_EQ (playing->getHandedChannels(), 2) << index;
+        EXPECT_EQ (playing->getHandedRate(), 44100.0) << index;
     }
 }
 
-TEST_F (StyleLoading, BytesThatDoNotDecodeLeaveTheConvolverAsItWas)
+// Bytes the worker cannot decode come back as a failed request: the convolver
+// keeps the response it plays, and the style that response belongs to stays
+// the loaded one. No bytes at all are refused at once.
+TEST_F (StyleLoading, BytesThatDoNotDecodeLeaveTheConvolverAndTheLoadedStyleAsTheyWere)
 {
     const auto loadedSize = loadReferenceStyle();
     const auto wav = makeWav (2);
@@ -206,36 +222,46 @@ TEST_F (StyleLoading, BytesThatDoNotDecodeLeaveTheConvolverAsItWas)
 
     const char zero = 0;
 
-    struct Case { const char* what; const char* data; size_t size; };
-    const Case cases[] { { "null", nullptr, 0 },
-                         { "null with a size", nullptr, 100 },
-                         { "empty", &zero, 0 },
-                         { "damaged RIFF tag", bytesOf (damagedTag), damagedTag.getSize() },
-                         { "damaged WAVE tag", bytesOf (damagedFormat), damagedFormat.getSize() },
-                         { "header only", bytesOf (headerOnly), headerOnly.getSize() },
-                         { "no frames", bytesOf (noFrames), noFrames.getSize() },
-                         { "garbage", bytesOf (garbage), garbage.getSize() } };
+    struct Case { const char* what; const char* data; size_t size; bool handedToTheWorker; };
+    const Case cases[] { { "null", nullptr, 0, false },
+                         { "null with a size", nullptr, 100, false },
+                         { "empty", &zero, 0, false },
+                         { "damaged RIFF tag", bytesOf (damagedTag), damagedTag.getSize(), true },
+                         { "damaged WAVE tag", bytesOf (damagedFormat), damagedFormat.getSize(), true },
+                         { "header only", bytesOf (headerOnly), headerOnly.getSize(), true },
+                         { "no frames", bytesOf (noFrames), noFrames.getSize(), true },
+                         { "garbage", bytesOf (garbage), garbage.getSize(), true } };
 
     for (const auto& c : cases)
     {
-        EXPECT_FALSE (inspector.loadStyleImpulseResponse (c.data, c.size)) << c.what;
-        EXPECT_FALSE (inspector.decodeStyleImpulseResponse (c.data, c.size).has_value()) << c.what;
+        EXPECT_EQ (inspector.loadStyleImpulseResponse (c.data, c.size), c.handedToTheWorker) << c.what;
+        EXPECT_FALSE (inspector.levelledResponse (c.data, c.size).has_value()) << c.what;
+        EXPECT_TRUE (handOverSettles()) << c.what;
+        EXPECT_EQ (inspector.responseSize(), loadedSize) << c.what;
     }
 
-    keepProcessingFor (std::chrono::milliseconds (200));
-    EXPECT_EQ (inspector.convolution().getCurrentIRSize(), loadedSize);
+    // A row of the table whose bytes do not decode, asked for as a user would.
+    constexpr int iPhone12 = 7;
+    inspector.setStyleBytes (iPhone12, bytesOf (garbage), garbage.getSize());
+    processor.getValueTreeState().getParameter ("style")->setValueNotifyingHost (
+        processor.getValueTreeState().getParameter ("style")->convertTo0to1 ((float) iPhone12));
+    processBlock();
+    EXPECT_TRUE (handOverSettles());
+    EXPECT_EQ (inspector.responseSize(), loadedSize);
     EXPECT_EQ (inspector.loadedStyleIndex(), 5);
 }
 
 TEST_F (StyleLoading, OneChannelFileIsHandedOverWithOneChannel)
 {
+    prepare();
     const auto wav = makeWav (1);
-    const auto response = inspector.decodeStyleImpulseResponse (bytesOf (wav), wav.getSize());
+    const auto response = inspector.levelledResponse (bytesOf (wav), wav.getSize());
 
     ASSERT_TRUE (response.has_value());
     EXPECT_EQ (response->buffer.getNumChannels(), 1);
-    EXPECT_EQ (response->buffer.getNumSamples(), fileFrames);
     EXPECT_TRUE (inspector.loadStyleImpulseResponse (bytesOf (wav), wav.getSize()));
+    ASSERT_TRUE (convolverSettlesOn (response->buffer.getNumSamples()));
+    EXPECT_EQ (inspector.playingConvolver()->getHandedChannels(), 1);
 }
 
 TEST_F (StyleLoading, RestoredStyleIsLoadedAtTheNextBlock)
@@ -243,27 +269,23 @@ TEST_F (StyleLoading, RestoredStyleIsLoadedAtTheNextBlock)
     using namespace StateTestHelpers;
 
     constexpr int iPadPro = 5;
-    const auto& entry = inspector.styleEntry (iPadPro);
-    const auto expected = trimmedLength (inspector.decodeStyleImpulseResponse (entry.data, entry.size)->buffer);
-
-    // The convolver's size tells the rows apart only if no other row trims to it.
-    for (int index = 0; index < 20; ++index)
-    {
-        const auto& other = inspector.styleEntry (index);
-
-        if (index != iPadPro && other.data != nullptr)
-        {
-            ASSERT_NE (trimmedLength (inspector.decodeStyleImpulseResponse (other.data, other.size)->buffer), expected) << index;
-        }
-    }
 
     restore (processor, makeState (document (child ("style", "5.0"))));
     EXPECT_TRUE (inspector.styleChangePending());
     EXPECT_EQ (inspector.pendingStyle(), iPadPro);
 
-    processor.setRateAndBufferSizeDetails (44100.0, 512);
-    processor.prepareToPlay (44100.0, 512);
+    prepare();
     EXPECT_EQ (inspector.loadedStyleIndex(), -1);
+    const auto expected = handedLength (iPadPro);
+
+    // The convolver's size tells the rows apart only if no other row has it.
+    for (int index = 0; index < 20; ++index)
+    {
+        if (index != iPadPro && inspector.styleEntry (index).data != nullptr)
+        {
+            ASSERT_NE (handedLength (index), expected) << index;
+        }
+    }
 
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
@@ -282,10 +304,84 @@ namespace
     struct RateCase
     {
         double currentRate;
-        int frames;
+        int handedFrames;  // what the convolver is handed
         double handedRate;
     };
 
+    // Every frame audible (at or above -80 dBFS in some channel), so that the
+    // whole file is the response the convolver keeps.
+    juce::MemoryBlock makeAudibleWav()
+    {
+        juce::AudioBuffer<float> content (2, fileFrames);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < fileFrames; ++i)
+                content.setSample (c, i, (float) std::cos (0.05 * i + c) * (0.5f + 0.4f * (float) ((i + c) % 3)));
+
+        juce::MemoryBlock bytes;
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100.0, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (content, 0, fileFrames);
+        writer.reset();
+        return bytes;
+    }
+
+    class StyleHandedFrames : public ::testing::TestWithParam<RateCase> {};
+}
+
+// What the worker hands the convolver follows the current rate: within 1 Hz of
+// the file's rate, the file's frames at the file's rate; at any other rate,
+// ceil(frames x ratio) frames followed by the minimum-phase tail's faded
+// extension of min(a quarter of those, ceil(128 x ratio)) frames, at the
+// current rate.
+TEST_P (StyleHandedFrames, FollowTheCurrentRate)
+{
+    const auto param = GetParam();
+    const auto wav = makeAudibleWav();
+
+    CorvaneAudioProcessor processor;
+    CorvaneProcessorInspector inspector (processor);
+    processor.setRateAndBufferSizeDetails (param.currentRate, 512);
+    processor.prepareToPlay (param.currentRate, 512);
+
+    ASSERT_TRUE (inspector.loadStyleImpulseResponse (bytesOf (wav), wav.getSize()));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (inspector.responseHandOverInFlight() && std::chrono::steady_clock::now() < deadline)
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    const auto* handed = inspector.playingConvolver();
+    ASSERT_NE (handed, nullptr);
+    EXPECT_EQ (handed->getHandedFrames(), param.handedFrames);
+    EXPECT_EQ (handed->getHandedRate(), param.handedRate);
+    EXPECT_EQ (handed->getHandedChannels(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, StyleHandedFrames,
+                          ::testing::Values (RateCase { 44100.0, 22050, 44100.0 },
+                                             RateCase { 44101.0, 22050, 44100.0 },
+                                             RateCase { 44099.5, 22050, 44100.0 },
+                                             RateCase { 44102.0, 22051 + 129, 44102.0 },
+                                             RateCase { 48000.0, 24001 + 140, 48000.0 },
+                                             RateCase { 96000.0, 48001 + 279, 96000.0 },
+                                             RateCase { 192000.0, 96001 + 558, 192000.0 },
+                                             RateCase { 88200.0, 44100 + 256, 88200.0 },
+                                             RateCase { 32000.0, 16000 + 93, 32000.0 },
+                                             RateCase { 22050.0, 11025 + 64, 22050.0 },
+                                             RateCase { 11025.0, 5513 + 32, 11025.0 },
+                                             RateCase { 8000.0, 4000 + 24, 8000.0 }));
+
+//==============================================================================
+namespace
+{
     // A response that starts at full scale on its first frame, as the embedded
     // ones do, with no gain at 0 Hz: a first-order high-pass around 200 Hz,
     // d[n] - (1 - p) p^n, which a resampler that cuts off what it rings before
@@ -326,47 +422,24 @@ namespace
         return 10.0 * std::log10 (re * re + im * im);
     }
 
-    class StyleResampling : public ::testing::TestWithParam<RateCase> {};
+    class StyleResampling : public ::testing::TestWithParam<double> {};
 }
 
-// The frame count follows the current rate by ceil(frames x ratio); within
-// 1 Hz of the file's rate the file is handed over as it is. At any other rate
-// the response is the same filter, band by band up to 0.8 of the lower Nyquist
-// frequency, its deep cut at the bottom included.
-TEST_P (StyleResampling, FollowsTheCurrentRateAsTheSameFilter)
+// At any rate the levelled response is the same filter as the file at its own
+// rate, band by band up to 0.8 of the lower Nyquist frequency, its deep cut at
+// the bottom included, and at the same level.
+TEST_P (StyleResampling, KeepsTheFileAsTheSameFilter)
 {
-    const auto param = GetParam();
+    const auto rate = GetParam();
     const auto wav = makeHighPassWav();
 
-    CorvaneAudioProcessor processor;
-    CorvaneProcessorInspector inspector (processor);
-    const auto original = inspector.decodeStyleImpulseResponse (bytesOf (wav), wav.getSize());
+    const auto original = StyleResponse::levelled (bytesOf (wav), wav.getSize(), 44100.0);
+    const auto response = StyleResponse::levelled (bytesOf (wav), wav.getSize(), rate);
     ASSERT_TRUE (original.has_value());
-
-    processor.prepareToPlay (param.currentRate, 512);
-    ASSERT_EQ ((double) inspector.currentSampleRate(), param.currentRate);
-
-    const auto response = inspector.decodeStyleImpulseResponse (bytesOf (wav), wav.getSize());
     ASSERT_TRUE (response.has_value());
-    const auto& out = response->buffer;
+    ASSERT_EQ (response->buffer.getNumChannels(), 2);
 
-    EXPECT_EQ (response->sampleRate, param.handedRate);
-    ASSERT_EQ (out.getNumChannels(), 2);
-    ASSERT_EQ (out.getNumSamples(), param.frames);
-
-    if (param.handedRate == 44100.0)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < fileFrames; ++i)
-                ASSERT_EQ (out.getSample (c, i), original->buffer.getSample (c, i)) << "channel " << c << " frame " << i;
-
-        return;
-    }
-
-    // What the convolver keeps of the file at its own rate: the frames from
-    // the first to the last at or above -80 dBFS.
-    const auto kept = ResponseLevel::trimmed (original->buffer);
-    const auto top = 0.8 * 0.5 * juce::jmin (44100.0, param.handedRate);
+    const auto top = 0.8 * 0.5 * juce::jmin (44100.0, response->sampleRate);
 
     // Rebuilt as a minimum-phase response, it keeps the magnitude within a
     // few tenths of a dB where this one, cut short at its end, is not quite
@@ -374,20 +447,10 @@ TEST_P (StyleResampling, FollowsTheCurrentRateAsTheSameFilter)
     // before the first frame would move the bottom by several dB.
     for (int c = 0; c < 2; ++c)
         for (auto frequency : { 20.0, 50.0, 100.0, 300.0, 1000.0, 3000.0, top })
-            EXPECT_NEAR (gainDb (out, c, frequency, param.handedRate), gainDb (kept, c, frequency, 44100.0), 0.5)
+            EXPECT_NEAR (gainDb (response->buffer, c, frequency, response->sampleRate),
+                         gainDb (original->buffer, c, frequency, 44100.0), 0.5)
                 << "channel " << c << ", " << frequency << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, StyleResampling,
-                          ::testing::Values (RateCase { 44100.0, 22050, 44100.0 },
-                                             RateCase { 44101.0, 22050, 44100.0 },
-                                             RateCase { 44099.5, 22050, 44100.0 },
-                                             RateCase { 44102.0, 22051, 44102.0 },
-                                             RateCase { 48000.0, 24001, 48000.0 },
-                                             RateCase { 96000.0, 48001, 96000.0 },
-                                             RateCase { 192000.0, 96001, 192000.0 },
-                                             RateCase { 88200.0, 44100, 88200.0 },
-                                             RateCase { 32000.0, 16000, 32000.0 },
-                                             RateCase { 22050.0, 11025, 22050.0 },
-                                             RateCase { 11025.0, 5513, 11025.0 },
-                                             RateCase { 8000.0, 4000, 8000.0 }));
+                          ::testing::Values (44102.0, 48000.0, 96000.0, 192000.0, 88200.0, 32000.0, 22050.0, 11025.0, 8000.0));

@@ -1,0 +1,37 @@
+#include "StyleConvolver.h"
+
+StyleConvolver::StyleConvolver (juce::dsp::ConvolutionMessageQueue& queue, const ResponseKey& k, int piece)
+    : convolution (juce::dsp::Convolution::NonUniform { headSize }, queue), key (k), pieceSize (piece)
+{
+}
+
+std::unique_ptr<StyleConvolver> StyleConvolver::build (juce::dsp::ConvolutionMessageQueue& queue,
+                                                       const ResponseKey& key,
+                                                       const Spec& spec,
+                                                       juce::AudioBuffer<float>&& response,
+                                                       double responseRate)
+{
+    auto result = std::make_unique<StyleConvolver> (queue, key, spec.pieceSize);
+    result->handedChannels = response.getNumChannels();
+    result->handedFrames = response.getNumSamples();
+    result->handedRate = responseRate;
+
+    const juce::dsp::ProcessSpec processSpec { spec.sampleRate, (juce::uint32) spec.pieceSize, (juce::uint32) spec.numChannels };
+
+    // Prepared first, so that the response is built once for this spec rather
+    // than for the framework's default one; the second preparation runs the
+    // queued response on this thread and installs it.
+    result->convolution.prepare (processSpec);
+    result->convolution.loadImpulseResponse (std::move (response),
+                                             responseRate,
+                                             juce::dsp::Convolution::Stereo::yes,
+                                             juce::dsp::Convolution::Trim::no,
+                                             juce::dsp::Convolution::Normalise::no);
+    result->convolution.prepare (processSpec);
+    return result;
+}
+
+void StyleConvolver::clear()
+{
+    convolution.reset();
+}
