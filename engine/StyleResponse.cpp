@@ -6,6 +6,7 @@
 
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -41,14 +42,25 @@ namespace
         return std::abs (fileRate - currentRate) > 1.0;
     }
 
-    // Each channel of the response's audible part at the new rate.
+    bool sameSamples (const float* a, const float* b, int numSamples)
+    {
+        return std::memcmp (a, b, sizeof (float) * (size_t) numSamples) == 0;
+    }
+
+    // Each channel of the response's audible part at the new rate. Most
+    // responses carry the same signal in both channels, which is adapted once.
     juce::AudioBuffer<float> adapted (const juce::AudioBuffer<float>& audible, double fileRate, double currentRate)
     {
         std::vector<std::vector<float>> channels;
+        const auto numSamples = audible.getNumSamples();
 
         for (int channel = 0; channel < audible.getNumChannels(); ++channel)
-            channels.push_back (ResponseResampler::adapt (audible.getReadPointer (channel), audible.getNumSamples(),
-                                                          fileRate, currentRate));
+        {
+            if (channel > 0 && sameSamples (audible.getReadPointer (channel), audible.getReadPointer (0), numSamples))
+                channels.push_back (channels.front());
+            else
+                channels.push_back (ResponseResampler::adapt (audible.getReadPointer (channel), numSamples, fileRate, currentRate));
+        }
 
         juce::AudioBuffer<float> result (audible.getNumChannels(), (int) channels.front().size());
 
