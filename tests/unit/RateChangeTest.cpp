@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -20,6 +21,11 @@ namespace
         double from;
         double to;
     };
+
+    void PrintTo (const RateChange& change, std::ostream* stream)
+    {
+        *stream << change.from << " Hz to " << change.to << " Hz";
+    }
 
     constexpr RateChange rateChanges[] { { 48000.0, 96000.0 }, { 44100.0, 48000.0 } };
     constexpr int responseStyles[] { 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19 };
