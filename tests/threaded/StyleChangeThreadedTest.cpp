@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -51,15 +52,18 @@ namespace
 // Hosts run instances on several audio threads; each thread has its own
 // deadline. A style change on one instance must not make any audio thread wait
 // for a lock another thread holds, sleep or yield, whatever the other
-// instances do at the same moment.
+// instances do at the same moment. The threads keep to real time, as a host's
+// do, so that responses get built and taken up while the blocks run.
 TEST (StyleChangeThreaded, NoAudioThreadWaitsInsideProcessBlockWhileInstancesChangeStylesTogether)
 {
     constexpr int numThreads = 4;
     constexpr int instancesPerThread = 8;
     constexpr int numRounds = 8;
-    constexpr int blocksPerRound = 64;
+    constexpr int blocksPerRound = 160;   // 0.21 s
     constexpr int blockSize = 128;
     constexpr double sampleRate = 96000.0;
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+        std::chrono::duration<double> (blockSize / sampleRate));
 
     auto drivers = makeDrivers (numThreads * instancesPerThread, sampleRate, blockSize);
     const auto noise = makeNoise (2, blockSize * blocksPerRound, 17, 0.5f);
@@ -81,6 +85,8 @@ TEST (StyleChangeThreaded, NoAudioThreadWaitsInsideProcessBlockWhileInstancesCha
                 while (round.load() < r)
                     std::this_thread::yield();
 
+                auto nextPeriod = std::chrono::steady_clock::now();
+
                 for (int b = 0; b < blocksPerRound; ++b)
                 {
                     for (int i = 0; i < instancesPerThread; ++i)
@@ -94,6 +100,9 @@ TEST (StyleChangeThreaded, NoAudioThreadWaitsInsideProcessBlockWhileInstancesCha
                         for (size_t k = 0; k < counts.size(); ++k)
                             counts[k] += blockCounts[k];
                     }
+
+                    nextPeriod += period;
+                    std::this_thread::sleep_until (nextPeriod);
                 }
 
                 roundsDone.fetch_add (1);
