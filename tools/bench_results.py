@@ -17,6 +17,8 @@ END_MARKER = "<!-- benchmark results: end -->"
 RATES = (44100, 48000, 96000)
 HOST_PREPARED = 1024
 RESPONSE_KINDS = ("phone", "booth", "response")
+CYCLE_COUNTERS = ("period_ms", "sched_fifo", "steady_late_pct", "changing_late_pct", "extra_late_pp",
+                  "steady_mean_ms", "changing_mean_ms", "steady_slowest_ms", "changing_slowest_ms")
 
 
 def parse_name(name):
@@ -46,6 +48,8 @@ class Results:
         self.idle_rows = []
         self.lifecycle = None
         self.last_instance = None
+        self.cycles = None
+        self.first_preparation_rows = []
         self.failed = []
 
         for entry in document.get("benchmarks", []):
@@ -74,6 +78,12 @@ class Results:
                     self.last_instance = entry
                 else:
                     self.lifecycle = entry
+            elif group == "Cycles":
+                row.update({key: entry.get(key) for key in CYCLE_COUNTERS})
+                self.cycles = row
+            elif group == "FirstPreparation":
+                row.update(prepare_ms=entry["prepare_ms"], slowest_ms=entry.get("slowest_ms"))
+                self.first_preparation_rows.append(row)
 
     def core(self, **wanted):
         return [r for r in self.core_rows if all(r.get(k) == v for k, v in wanted.items())]
@@ -111,6 +121,16 @@ def idle_extra(results, what):
         return None
     shown = (lambda v: f"{v:.2f} %") if what == "pct" else (lambda v: f"{v:g}")
     return many[0][what] - one[0][what], f"64 instances {shown(many[0][what])}, one {shown(one[0][what])}"
+
+
+def cycles_extra(results):
+    """Late cycles while every instance changes style, over the steady state: (points, description) or None."""
+    c = results.cycles
+    if c is None or c.get("extra_late_pp") is None:
+        return None
+    priority = c["label"] or ("SCHED_FIFO" if c.get("sched_fifo") else "normal priority")
+    return c["extra_late_pp"], (f"{c['changing_late_pct']:.2f} % changing, {c['steady_late_pct']:.2f} % steady; "
+                                f"{c['instances']} instances on {c['threads']} threads, {priority}")
 
 
 def goals(results):
@@ -152,6 +172,10 @@ def goals(results):
         ("constructing, releasing and destroying a prepared processor", 1.0, False, life, "ms"),
         ("64 idle instances over one, the whole process", 1.0, False, idle_extra(r, "pct"), "%"),
         ("threads that 64 idle instances add over one", 0, False, idle_extra(r, "threads"), "threads"),
+        ("cycles past the period while every instance changes style every 0.25 s, over the steady state "
+         "(96000 Hz, blocks of 128)", 0.5, False, cycles_extra(r), "pp"),
+        ("the first preparation at a rate, 192000 Hz", 20.0, False,
+         worst([row for row in r.first_preparation_rows if row.get("rate") == 192000], "prepare_ms"), "ms"),
     ]
 
 
@@ -162,6 +186,8 @@ def number(value, unit):
         return f"{value:.2f} %"
     if unit == "×":
         return f"{value:.2f} ×"
+    if unit == "pp":
+        return f"{value:.2f} percentage points"
     return f"{value:.2f} {unit}"
 
 
@@ -255,6 +281,45 @@ def lifecycle_table(results):
     ]
 
 
+def cycles_table(results):
+    c = results.cycles
+    if c is None:
+        return []
+    priority = c["label"] or ("SCHED_FIFO" if c.get("sched_fifo") else "normal priority")
+    lines = [f"{c['instances']} instances at {c['rate']} Hz on {c['threads']} audio threads ({priority}), each thread "
+             f"running its instances in blocks of {c['block']} once per period ({c['period_ms']:.3f} ms) and sleeping "
+             "until the next one; a cycle is one thread's run of its instances, late when it takes longer than the "
+             "period:", "",
+             "| run | cycles late | mean cycle (ms) | slowest cycle (ms) |", "|---|---:|---:|---:|"]
+    for label, key in (("styles held", "steady"), ("every style changed every 0.25 s", "changing")):
+        lines.append(f"| {label} | {c[key + '_late_pct']:.2f} % | {c[key + '_mean_ms']:.3f} | "
+                     f"{c[key + '_slowest_ms']:.3f} |")
+    return lines + [""]
+
+
+def first_preparation_table(results):
+    rows = results.first_preparation_rows
+    if not rows:
+        return []
+    rates = sorted({r["rate"] for r in rows})
+    lines = ["The first preparation at a rate (prepareToPlay of a new instance prepared at 1024, no other instance "
+             "at that rate), wall clock, mean of its iterations / slowest, in ms:", "",
+             "| style | " + " | ".join(f"{rate} Hz" for rate in rates) + " |", "|---|" + "---:|" * len(rates)]
+    for style in sorted({r["style"] for r in rows}):
+        styled = [r for r in rows if r["style"] == style]
+        cells = []
+        for rate in rates:
+            match = [r for r in styled if r["rate"] == rate]
+            if not match:
+                cells.append("")
+            elif match[0].get("slowest_ms") is None:
+                cells.append(f"{match[0]['prepare_ms']:.1f}")
+            else:
+                cells.append(f"{match[0]['prepare_ms']:.1f} / {match[0]['slowest_ms']:.1f}")
+        lines.append(f"| {styled[0]['label']} | " + " | ".join(cells) + " |")
+    return lines + [""]
+
+
 def idle_table(results):
     if not results.idle_rows:
         return []
@@ -308,7 +373,8 @@ def section(results):
     ]
     for rate in RATES:
         lines += core_table(results, rate)
-    lines += request_table(results) + lifecycle_table(results) + idle_table(results) + memory_table(results)
+    lines += request_table(results) + cycles_table(results) + lifecycle_table(results)
+    lines += first_preparation_table(results) + idle_table(results) + memory_table(results)
     if results.failed:
         lines += ["Rows that failed: " + ", ".join(f"`{name}`" for name in results.failed), ""]
     return "\n".join(lines)

@@ -11,8 +11,10 @@ SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
 import bench_results  # noqa: E402
 
-NAMES = {0: "Classic 1", 2: "Classic 3", 7: "iPhone 12", 9: "iPhone 13 Pro", 14: "Phone Booth A"}
-KINDS = {0: "equaliser", 2: "response", 7: "phone", 9: "phone", 14: "booth"}
+NAMES = {0: "Classic 1", 2: "Classic 3", 7: "iPhone 12", 9: "iPhone 13 Pro", 14: "Phone Booth A", 15: "Phone Booth B"}
+KINDS = {0: "equaliser", 2: "response", 7: "phone", 9: "phone", 14: "booth", 15: "booth"}
+CYCLES_GOAL = ("cycles past the period while every instance changes style every 0.25 s, over the steady state "
+               "(96000 Hz, blocks of 128)")
 
 
 def core(rate, block, prepared, style, pct, bare=None, lofi=False):
@@ -43,6 +45,21 @@ def lifecycle(ours_ms, total_ms=0.5, last_instance=False):
 def idle(instances, pct, threads):
     return {"name": f"IdleInstances/instances:{instances}/{instances}/iterations:1/manual_time", "run_type": "iteration",
             "real_time": 5.0, "cpu_time": 0.1, "time_unit": "s", "pct_core": pct, "threads": threads}
+
+
+def cycles(steady_pct, changing_pct, fifo=True):
+    return {"name": "Cycles/rate:96000/block:128/prepared:128/instances:32/threads:4/iterations:1/manual_time",
+            "run_type": "iteration", "threads": 1, "label": "SCHED_FIFO 70" if fifo else "normal priority (SCHED_FIFO refused)",
+            "real_time": 24.0, "cpu_time": 0.3, "time_unit": "s", "period_ms": 1.3333, "sched_fifo": 1 if fifo else 0,
+            "steady_late_pct": steady_pct, "changing_late_pct": changing_pct, "extra_late_pp": changing_pct - steady_pct,
+            "steady_mean_ms": 0.16, "changing_mean_ms": 0.43, "steady_slowest_ms": 1.2, "changing_slowest_ms": 6.5}
+
+
+def first_preparation(rate, style, mean_ms, slowest_ms=None):
+    return {"name": f"FirstPreparation/rate:{rate}/prepared:1024/kind:{KINDS[style]}/style:{style}"
+                    "/iterations:10/manual_time",
+            "run_type": "iteration", "label": NAMES[style], "real_time": mean_ms, "cpu_time": mean_ms, "time_unit": "ms",
+            "prepare_ms": mean_ms, "slowest_ms": mean_ms if slowest_ms is None else slowest_ms}
 
 
 def verdicts(rows):
@@ -124,13 +141,35 @@ class Verdicts(unittest.TestCase):
             ("64 idle instances over one, the whole process", [idle(1, 0.4, 2), idle(64, 1.5, 2)], "fail"),
             ("threads that 64 idle instances add over one", [idle(1, 0.4, 2), idle(64, 0.5, 2)], "pass"),
             ("threads that 64 idle instances add over one", [idle(1, 0.4, 2), idle(64, 0.5, 3)], "fail"),
+            # Late cycles count over the steady state's, not on their own.
+            (CYCLES_GOAL, [cycles(0.25, 0.75)], "pass"),
+            (CYCLES_GOAL, [cycles(0.25, 0.76)], "fail"),
+            (CYCLES_GOAL, [cycles(2.0, 2.4)], "pass"),
+            # Only the 192 kHz rows, the worse of the two styles.
+            ("the first preparation at a rate, 192000 Hz", [first_preparation(192000, 0, 20.0)], "pass"),
+            ("the first preparation at a rate, 192000 Hz",
+             [first_preparation(192000, 0, 3.0), first_preparation(192000, 15, 20.5)], "fail"),
+            ("the first preparation at a rate, 192000 Hz",
+             [first_preparation(48000, 15, 90.0), first_preparation(192000, 15, 12.0, slowest_ms=40.0)], "pass"),
         ]
         for figure, rows, expected in cases:
             with self.subTest(figure=figure, rows=rows):
                 self.assertEqual(verdicts(rows)[figure][1], expected)
 
+    def test_the_cycles_and_first_preparation_cells_name_what_they_measured(self):
+        table = verdicts([cycles(0.03, 3.36, fifo=False), first_preparation(192000, 0, 3.0),
+                          first_preparation(192000, 15, 331.6)])
+        measured, verdict = table[CYCLES_GOAL]
+        self.assertEqual(verdict, "fail")
+        self.assertTrue(measured.startswith("3.33 percentage points"), measured)
+        self.assertIn("3.36 % changing, 0.03 % steady", measured)
+        self.assertIn("32 instances on 4 threads, normal priority (SCHED_FIFO refused)", measured)
+        self.assertEqual(table["the first preparation at a rate, 192000 Hz"], ("331.60 ms (Phone Booth B)", "fail"))
+
     def test_a_goal_without_rows_fails_as_not_measured(self):
         table = verdicts([core(48000, 512, 512, 0, 0.1)])
+        self.assertEqual(table[CYCLES_GOAL], ("not measured", "fail"))
+        self.assertEqual(table["the first preparation at a rate, 192000 Hz"], ("not measured", "fail"))
         self.assertEqual(table["phone booths, blocks of 512"], ("not measured", "fail"))
         self.assertEqual(table["constructing and destroying a processor, our share"], ("not measured", "fail"))
         self.assertEqual(table["64 idle instances over one, the whole process"], ("not measured", "fail"))
@@ -167,6 +206,17 @@ class PageRewrite(unittest.TestCase):
         self.assertNotIn("old figures", text)
         self.assertIn("2026-12-12 17:20 on Test CPU (8 cores)", text)
         self.assertIn("| Classic 1 | 0.25 |", text)
+
+    def test_the_cycles_and_first_preparation_tables(self):
+        _, text = self.run_generator(bench_results.BEGIN_MARKER + "\n" + bench_results.END_MARKER + "\n",
+                                     [cycles(0.03, 3.36), first_preparation(48000, 15, 85.6, 95.4),
+                                      first_preparation(192000, 15, 331.6, 398.3), first_preparation(192000, 0, 411.9)])
+        self.assertIn("32 instances at 96000 Hz on 4 audio threads (SCHED_FIFO 70)", text)
+        self.assertIn("| styles held | 0.03 % | 0.160 | 1.200 |", text)
+        self.assertIn("| every style changed every 0.25 s | 3.36 % | 0.430 | 6.500 |", text)
+        self.assertIn("| style | 48000 Hz | 192000 Hz |", text)
+        self.assertIn("| Classic 1 |  | 411.9 / 411.9 |", text)
+        self.assertIn("| Phone Booth B | 85.6 / 95.4 | 331.6 / 398.3 |", text)
 
     def test_a_page_without_markers_is_left_alone(self):
         status, text = self.run_generator("# Title\n", [])

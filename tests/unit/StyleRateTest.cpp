@@ -2,8 +2,7 @@
 // and its loudness on real speech, against the same style at 48 kHz.
 
 #include "StyleRendering.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "ThirdOctaveBands.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +25,6 @@ namespace
         return styles;
     }
 
-    // Exact third-octave centres from 25 Hz to 20 kHz; a band spans a sixth of
-    // an octave either side.
-    std::vector<double> bandCentres()
-    {
-        std::vector<double> centres;
-
-        for (int n = -16; n <= 13; ++n)
-            centres.push_back (1000.0 * std::pow (2.0, n / 3.0));
-
-        return centres;
-    }
-
-    double bandLow (double centre) { return centre * std::pow (2.0, -1.0 / 6.0); }
-    double bandHigh (double centre) { return centre * std::pow (2.0, 1.0 / 6.0); }
-
     // The style's response to a unit impulse over one second, as its mean power
     // gain in each band, dB (the first channel: the booths' two differ only in
     // their panes).
@@ -50,32 +34,7 @@ namespace
         impulse.clear();
         impulse.setSample (0, 0, 1.0f);
         const auto response = StyleRendering::render (style, impulse, rate);
-
-        int order = 1;
-
-        while ((1 << order) < response.getNumSamples())
-            ++order;
-
-        const auto size = 1 << order;
-        std::vector<float> data ((size_t) (2 * size), 0.0f);
-        std::copy (response.getReadPointer (0), response.getReadPointer (0) + response.getNumSamples(), data.begin());
-        juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
-
-        std::vector<double> levels;
-
-        for (auto centre : bandCentres())
-        {
-            const auto first = (int) std::ceil (bandLow (centre) * size / rate);
-            const auto last = juce::jmin (size / 2, (int) std::floor (bandHigh (centre) * size / rate));
-            double power = 0.0;
-
-            for (int k = first; k <= last; ++k)
-                power += (double) data[(size_t) k] * data[(size_t) k];
-
-            levels.push_back (10.0 * std::log10 (power / juce::jmax (1, last - first + 1) + 1.0e-30));
-        }
-
-        return levels;
+        return ThirdOctaveBands::levels (response.getReadPointer (0), response.getNumSamples(), rate);
     }
 
     struct StyleAtRate
@@ -120,7 +79,7 @@ TEST_P (StyleAtEveryRate, KeepsItsResponseWithinOneDecibelAndItsSpeechLoudnessWi
 
     // Whole bands from the one at 100 Hz up to 0.8 of the Nyquist frequency, at most 16 kHz.
     const auto top = juce::jmin (0.8 * rate / 2.0, 16000.0);
-    const auto centres = bandCentres();
+    const auto centres = ThirdOctaveBands::centres();
 
     for (const auto& style : responseStyles())
     {
@@ -130,7 +89,7 @@ TEST_P (StyleAtEveryRate, KeepsItsResponseWithinOneDecibelAndItsSpeechLoudnessWi
 
         for (size_t band = 0; band < centres.size(); ++band)
         {
-            if (centres[band] > 99.0 && bandHigh (centres[band]) <= top)
+            if (centres[band] > 99.0 && ThirdOctaveBands::high (centres[band]) <= top)
             {
                 EXPECT_NEAR (here.bands[band], reference.bands[band], 1.0) << juce::roundToInt (centres[band]) << " Hz band";
             }
