@@ -269,3 +269,48 @@ TEST (StyleChangeThreaded, OfflineRendersRepeatToTheBitWhileRealTimeInstancesCha
         }
     }
 }
+
+//==============================================================================
+// A host prepares an instance again on its audio thread when a block is longer
+// than any before, at the rate and channel count it already runs at. That
+// preparation must not wait for the background work of other instances, nor
+// do it: here others have just asked for new responses, and the preparation
+// may not take a lock, wait or yield.
+TEST (StyleChangeThreaded, APreparationAtAnUnchangedRateWaitsForNoOtherInstance)
+{
+    constexpr double sampleRate = 96000.0;
+    constexpr int numOthers = 8;
+    constexpr int numPreparations = 20;
+
+    ProcessorDriver instance;
+    instance.processor.setNonRealtime (true);
+    instance.setPlainValue (styleParamId, 15.0f);
+    instance.prepare (sampleRate, 128);
+    instance.processConstant (0.1f, 128);
+    instance.processor.setNonRealtime (false);
+
+    auto others = makeDrivers (numOthers, sampleRate, 128);
+    std::int64_t waits = 0;
+    std::string described;
+
+    for (int p = 0; p < numPreparations; ++p)
+    {
+        // Each other instance takes a request for another response.
+        for (size_t i = 0; i < others.size(); ++i)
+        {
+            others[i]->setPlainValue (styleParamId, (float) styleAt ((int) i + 3 * p));
+            others[i]->processConstant (0.1f, 128);
+        }
+
+        const BlockingCallCounter counter;
+        instance.processor.prepareToPlay (sampleRate, 128 + 64 * (p + 1));
+        waits += counter.getCount();
+
+        if (counter.getCount() > 0)
+            described = BlockingCallCounter::describe (counter.getCounts());
+
+        instance.processConstant (0.1f, 128 + 64 * (p + 1));
+    }
+
+    EXPECT_EQ (waits, 0) << "waiting calls in preparations at an unchanged rate, the last: " << described;
+}
