@@ -14,13 +14,17 @@
 // prepared at 44.1 kHz meanwhile, keeping alive whatever the instances of a
 // process share whatever the rate. "prepare_ms" is the mean, "slowest_ms" the
 // slowest of the iterations.
+//
+// The rate-change case is a session's change of rate: an instance that plays
+// Phone Booth B at 44.1 kHz is released and prepared at the rate, and its
+// preparation builds that response for the new rate before it returns.
 namespace
 {
     constexpr int preparedBlockSize = 1024;
     constexpr double otherRate = 44100.0;
     constexpr int defaultStyle = 0;
 
-    void measure (benchmark::State& state, double sampleRate, int style)
+    void measure (benchmark::State& state, double sampleRate, int style, bool rateChange)
     {
         BenchInstance another (otherRate, preparedBlockSize);
 
@@ -47,6 +51,20 @@ namespace
             if (style != defaultStyle)
                 processor->setStateInformation (projectState.getData(), (int) projectState.getSize());
 
+            if (rateChange)
+            {
+                // Offline, the first block waits for the style's response.
+                processor->setNonRealtime (true);
+                processor->setRateAndBufferSizeDetails (otherRate, preparedBlockSize);
+                processor->prepareToPlay (otherRate, preparedBlockSize);
+                juce::AudioBuffer<float> block (2, preparedBlockSize);
+                block.clear();
+                juce::MidiBuffer midi;
+                processor->processBlock (block, midi);
+                processor->releaseResources();
+                processor->setNonRealtime (false);
+            }
+
             processor->setRateAndBufferSizeDetails (sampleRate, preparedBlockSize);
 
             const auto before = bench::wallSeconds();
@@ -69,13 +87,13 @@ namespace
     {
         for (auto sampleRate : { 48000.0, 192000.0 })
         {
-            for (auto style : { defaultStyle, 15 })
+            for (auto [style, rateChange] : { std::pair { defaultStyle, false }, { 15, false }, { 15, true } })
             {
                 const auto name = "FirstPreparation/rate:" + std::to_string ((int) sampleRate) + "/prepared:"
                                 + std::to_string (preparedBlockSize) + "/kind:" + bench::styleKind (style)
-                                + "/style:" + std::to_string (style);
+                                + "/style:" + std::to_string (style) + (rateChange ? "/case:rate-change" : "");
 
-                benchmark::RegisterBenchmark (name.c_str(), [=] (benchmark::State& state) { measure (state, sampleRate, style); })
+                benchmark::RegisterBenchmark (name.c_str(), [=] (benchmark::State& state) { measure (state, sampleRate, style, rateChange); })
                     ->Iterations (10)
                     ->UseManualTime()
                     ->Unit (benchmark::kMillisecond);

@@ -140,7 +140,7 @@ def goals(results):
     ours = life = None
     if r.lifecycle is not None:
         if "ours_construct_destroy_ms" in r.lifecycle:
-            ours = (r.lifecycle["ours_construct_destroy_ms"], "construct + destroy, less the convolver's share")
+            ours = (r.lifecycle["ours_construct_destroy_ms"], "construct + destroy")
         if "construct_release_destroy_ms" in r.lifecycle:
             life = (r.lifecycle["construct_release_destroy_ms"], "another instance alive")
     request_goals = [
@@ -175,7 +175,8 @@ def goals(results):
         ("cycles past the period while every instance changes style every 0.25 s, over the steady state "
          "(96000 Hz, blocks of 128)", 0.5, False, cycles_extra(r), "pp"),
         ("the first preparation at a rate, 192000 Hz", 20.0, False,
-         worst([row for row in r.first_preparation_rows if row.get("rate") == 192000], "prepare_ms"), "ms"),
+         worst([row for row in r.first_preparation_rows
+                if row.get("rate") == 192000 and row.get("case") != "rate-change"], "prepare_ms"), "ms"),
     ]
 
 
@@ -257,7 +258,8 @@ def lifecycle_table(results):
         return []
     lines = [
         "A processor's life (48 kHz, prepared at 1024), wall clock, mean of its iterations, in ms; in a session "
-        "another instance lives on, and with it the loader thread that every instance's convolver shares:", "",
+        "another instance lives on, and with it the worker thread and the loader queue that every instance's "
+        "convolvers share:", "",
         "| step | another instance alive | the last instance of the process |", "|---|---:|---:|",
     ]
 
@@ -266,17 +268,13 @@ def lifecycle_table(results):
 
     for label, key in (("construct", "construct_ms"), ("prepare", "prepare_ms"),
                        ("release and destroy", "release_destroy_ms"),
-                       ("construct, release and destroy", "construct_release_destroy_ms"),
-                       ("of which a bare convolver's construction", "convolver_construct_ms"),
-                       ("of which a bare convolver's destruction", "convolver_destroy_ms"),
-                       ("ours: construct and destroy without the convolver's share", "ours_construct_destroy_ms")):
+                       ("construct, release and destroy", "construct_release_destroy_ms")):
         lines.append(f"| {label} | {cell(life, key)} | {cell(last, key)} |")
     return lines + [
         "",
-        "The bare convolver goes through the same life as ours on the same loader thread (constructed with the "
-        "processor's head partition, holding silence, prepared for its piece size, reset, destroyed); our share is "
-        "the difference of the means. The last instance of a process also stops the loader thread, which sleeps up "
-        "to 10 ms between polls, and the first one at a rate prepares the levelled responses of every style for it.",
+        "An instance builds no convolver until it plays a response style, so all of this is ours. The last instance "
+        "of a process also stops the worker thread and the framework's loader queue, whose thread sleeps up to "
+        "10 ms between polls.",
         "",
     ]
 
@@ -305,8 +303,8 @@ def first_preparation_table(results):
     lines = ["The first preparation at a rate (prepareToPlay of a new instance prepared at 1024, no other instance "
              "at that rate), wall clock, mean of its iterations / slowest, in ms:", "",
              "| style | " + " | ".join(f"{rate} Hz" for rate in rates) + " |", "|---|" + "---:|" * len(rates)]
-    for style in sorted({r["style"] for r in rows}):
-        styled = [r for r in rows if r["style"] == style]
+    for style, case in sorted({(r["style"], r.get("case", "")) for r in rows}):
+        styled = [r for r in rows if r["style"] == style and r.get("case", "") == case]
         cells = []
         for rate in rates:
             match = [r for r in styled if r["rate"] == rate]
@@ -316,8 +314,16 @@ def first_preparation_table(results):
                 cells.append(f"{match[0]['prepare_ms']:.1f}")
             else:
                 cells.append(f"{match[0]['prepare_ms']:.1f} / {match[0]['slowest_ms']:.1f}")
-        lines.append(f"| {styled[0]['label']} | " + " | ".join(cells) + " |")
-    return lines + [""]
+        label = styled[0]["label"] + (", playing at 44100 Hz, re-prepared at the rate" if case == "rate-change" else "")
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    return lines + [
+        "",
+        "A new instance builds no response when it is prepared: a style restored before preparation is asked for by "
+        "the first block, and the worker thread builds it then. An instance that plays a response style and is "
+        "prepared at a new rate builds that style's response for the rate before its preparation returns (the "
+        "re-prepared row, which has no goal).",
+        "",
+    ]
 
 
 def idle_table(results):

@@ -38,8 +38,7 @@ def lifecycle(ours_ms, total_ms=0.5, last_instance=False):
     name = "Lifecycle/rate:48000/prepared:1024" + ("/last-instance" if last_instance else "")
     return {"name": name + "/iterations:100/manual_time", "run_type": "iteration",
             "real_time": 1.0, "cpu_time": 1.0, "time_unit": "ms", "construct_ms": 0.2, "prepare_ms": 0.5,
-            "release_destroy_ms": 5.0, "construct_release_destroy_ms": total_ms, "convolver_construct_ms": 0.1,
-            "convolver_destroy_ms": 4.0, "ours_construct_destroy_ms": ours_ms}
+            "release_destroy_ms": 5.0, "construct_release_destroy_ms": total_ms, "ours_construct_destroy_ms": ours_ms}
 
 
 def idle(instances, pct, threads):
@@ -55,9 +54,9 @@ def cycles(steady_pct, changing_pct, fifo=True):
             "steady_mean_ms": 0.16, "changing_mean_ms": 0.43, "steady_slowest_ms": 1.2, "changing_slowest_ms": 6.5}
 
 
-def first_preparation(rate, style, mean_ms, slowest_ms=None):
+def first_preparation(rate, style, mean_ms, slowest_ms=None, rate_change=False):
     return {"name": f"FirstPreparation/rate:{rate}/prepared:1024/kind:{KINDS[style]}/style:{style}"
-                    "/iterations:10/manual_time",
+                    + ("/case:rate-change" if rate_change else "") + "/iterations:10/manual_time",
             "run_type": "iteration", "label": NAMES[style], "real_time": mean_ms, "cpu_time": mean_ms, "time_unit": "ms",
             "prepare_ms": mean_ms, "slowest_ms": mean_ms if slowest_ms is None else slowest_ms}
 
@@ -151,6 +150,9 @@ class Verdicts(unittest.TestCase):
              [first_preparation(192000, 0, 3.0), first_preparation(192000, 15, 20.5)], "fail"),
             ("the first preparation at a rate, 192000 Hz",
              [first_preparation(48000, 15, 90.0), first_preparation(192000, 15, 12.0, slowest_ms=40.0)], "pass"),
+            # A rate change of a playing instance builds its response: no goal.
+            ("the first preparation at a rate, 192000 Hz",
+             [first_preparation(192000, 15, 2.0), first_preparation(192000, 15, 110.0, rate_change=True)], "pass"),
         ]
         for figure, rows, expected in cases:
             with self.subTest(figure=figure, rows=rows):
@@ -210,13 +212,15 @@ class PageRewrite(unittest.TestCase):
     def test_the_cycles_and_first_preparation_tables(self):
         _, text = self.run_generator(bench_results.BEGIN_MARKER + "\n" + bench_results.END_MARKER + "\n",
                                      [cycles(0.03, 3.36), first_preparation(48000, 15, 85.6, 95.4),
-                                      first_preparation(192000, 15, 331.6, 398.3), first_preparation(192000, 0, 411.9)])
+                                      first_preparation(192000, 15, 331.6, 398.3), first_preparation(192000, 0, 411.9),
+                                      first_preparation(192000, 15, 108.2, 120.5, rate_change=True)])
         self.assertIn("32 instances at 96000 Hz on 4 audio threads (SCHED_FIFO 70)", text)
         self.assertIn("| styles held | 0.03 % | 0.160 | 1.200 |", text)
         self.assertIn("| every style changed every 0.25 s | 3.36 % | 0.430 | 6.500 |", text)
         self.assertIn("| style | 48000 Hz | 192000 Hz |", text)
         self.assertIn("| Classic 1 |  | 411.9 / 411.9 |", text)
         self.assertIn("| Phone Booth B | 85.6 / 95.4 | 331.6 / 398.3 |", text)
+        self.assertIn("| Phone Booth B, playing at 44100 Hz, re-prepared at the rate |  | 108.2 / 120.5 |", text)
 
     def test_a_page_without_markers_is_left_alone(self):
         status, text = self.run_generator("# Title\n", [])
