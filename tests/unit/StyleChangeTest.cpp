@@ -295,3 +295,44 @@ INSTANTIATE_TEST_SUITE_P (ConvolverAndChain, StyleReturn,
                           {
                               return "Leave" + std::to_string (paramInfo.param.left) + "For" + std::to_string (paramInfo.param.between);
                           });
+
+//==============================================================================
+namespace
+{
+    class StyleQuickReturn : public testing::TestWithParam<int> {};
+}
+
+// In real time a stage left for a chain and taken back a block later comes
+// back before its convolver is cleared: it plays nothing until the cleared one
+// is back, then fades it in, and from then on plays the style at its level as
+// before; it never stays silent.
+TEST_P (StyleQuickReturn, ComesBackToTheStyleAtItsLevel)
+{
+    const auto style = GetParam();
+
+    ProcessorDriver driver;
+    driver.setPlainValue (styleParamId, (float) style);
+    driver.prepare (sampleRate, blockSize);
+
+    const auto leaveAt = frames (1.0), end = frames (1.6);
+    const auto input = pinkNoise (end, 5);
+
+    const auto output = run (driver, input, [&] (int start)
+    {
+        if (blockHolds (start, leaveAt))
+            driver.setPlainValue (styleParamId, (float) classic2);
+
+        if (blockHolds (start, leaveAt + blockSize))
+            driver.setPlainValue (styleParamId, (float) style);
+
+        // Time for the worker between blocks, as a host's audio thread leaves it.
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+
+    const auto before = levelDb (output, leaveAt - frames (0.3), frames (0.3));
+    const auto after = levelDb (output, end - frames (0.3), frames (0.3));
+
+    EXPECT_NEAR (after, before, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P (ResponseStyles, StyleQuickReturn, testing::Values (boothA, galaxyS9, classic3));
