@@ -11,8 +11,8 @@
 
 // A large session at rest: prepared instances that process nothing for five
 // seconds. What they cost is the CPU time of the whole process over that time
-// (every thread, the loader thread that the instances share included) and the
-// threads the process runs.
+// (every thread, the worker and the loader queue's thread that the instances
+// share included) and the threads the process runs.
 namespace
 {
     constexpr double idleSeconds = 5.0;
@@ -60,7 +60,7 @@ namespace
                 instances.back()->selectAndSettle (style, 0.0f, 512);
             }
 
-            // Whatever the set-up left for the loader thread is done by now.
+            // Whatever the set-up left for the worker is done by now.
             std::this_thread::sleep_for (std::chrono::milliseconds (200));
 
             const auto cpuBefore = processCpuSeconds();

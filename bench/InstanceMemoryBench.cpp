@@ -6,9 +6,9 @@
 // The heap one stereo instance holds once constructed, prepared as the host
 // prepares it, set to a style whose response is built and settled, with
 // another instance alive as in a session: "bytes", for each kind of style and
-// rate. What the instances of a process share (the loader thread's queue, the
-// responses levelled for the rate) comes with the first of them:
-// "shared_bytes".
+// rate. What the instances of a process share (the worker and its loader
+// queue, the style's response levelled for the rate, held while any instance
+// plays it) comes with the first of them: "shared_bytes".
 namespace
 {
     constexpr int preparedBlockSize = 1024;

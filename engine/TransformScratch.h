@@ -6,7 +6,7 @@
 // and the convolver runs them on the audio thread. While a thread is inside
 // an AudioThreadScope those buffers come from blocks reserved in the plug-in's
 // own static storage, claimed and returned without locks; everywhere else
-// (planning on the convolver's loader thread, preparation) FFTW allocates
+// (planning on the convolver worker, preparation) FFTW allocates
 // from the heap as usual.
 class TransformScratch
 {

@@ -342,7 +342,8 @@ def memory_table(results):
     rates = sorted({r["rate"] for r in results.memory_rows})
     lines = ["Heap held by one stereo instance prepared at 1024, its style's response built, with another instance "
              "alive (MiB); and what the instances of a process share, which comes with the first of them (the "
-             "loader thread's queue, every style's response levelled for the rate):", "",
+             "worker and its loader queue, the style's response levelled for the rate, held while any instance "
+             "plays it):", "",
              "| style kind | style | " + " | ".join(f"{rate} Hz" for rate in rates) + " |",
              "|---|---|" + "---:|" * len(rates)]
     for style in sorted({r["style"] for r in results.memory_rows}):

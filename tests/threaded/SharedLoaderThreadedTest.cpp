@@ -9,8 +9,8 @@
 #include <vector>
 
 // Instances on their own audio threads change styles at the same moments while
-// other instances come and go on a host thread: every convolver in the process
-// posts to the one loader thread they share, and no two posts may overlap.
+// other instances come and go on a host thread: every instance's convolvers are
+// built on the one worker they share, and each instance gets its own.
 TEST (SharedLoaderThreaded, InstancesOnManyThreadsChangeStylesTogetherAndEachEndsOnItsLastStyle)
 {
     constexpr int numInstances = 6;

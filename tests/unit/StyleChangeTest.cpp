@@ -131,7 +131,7 @@ namespace
     class StyleChangeInRealTime : public testing::TestWithParam<ResponseChange> {};
 }
 
-// In real time the convolver keeps the old response until the loader has built
+// In real time the convolver keeps the old response until the worker has built
 // the new one, then cross-fades. Both play at their own style's level all the
 // while: no moment is louder than the louder of the two styles on their own.
 TEST_P (StyleChangeInRealTime, NeverRisesAboveTheLouderOfTheTwoStyles)
@@ -145,7 +145,7 @@ TEST_P (StyleChangeInRealTime, NeverRisesAboveTheLouderOfTheTwoStyles)
     const auto settleAt = frames (0.5), fromAt = frames (1.0), toAt = frames (2.5), end = frames (4.0);
     const auto input = pinkNoise (end, 3);
 
-    // The loader thread is given time to build a response between blocks, as
+    // The worker is given time to build a response between blocks, as
     // it has while a host's audio thread waits for its next block.
     const auto output = run (driver, input, [&] (int start)
     {
