@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
     constexpr int iPhone12 = 7;
@@ -511,4 +514,50 @@ TEST (BlockProcessingRealTime, APreparedProcessorWithItsStyleLoadedAllocatesNoth
 
         EXPECT_EQ (counter.getCount(), 0) << "style " << setting.style << ", lo-fi " << setting.lofi;
     }
+}
+
+// A style change in real time allocates nothing on the audio thread: not the
+// block that takes the request, nor those that take up the new convolver and
+// cross-fade to it, nor those that leave the convolver for a chain and come
+// back to it. The worker builds and frees everything.
+TEST (BlockProcessingRealTime, StyleChangesAllocateNothing)
+{
+    ProcessorDriver driver;
+    driver.setPlainValue (styleParamId, (float) iPhone12);
+    driver.prepare (48000.0, 512);
+    ASSERT_TRUE (driver.waitForResponseChange (0));
+    driver.settle();
+
+    auto buffer = makeNoise (2, 512, 10);
+    juce::MidiBuffer midi;
+    std::int64_t allocations = 0;
+    auto lastResponseStyle = iPhone12;
+
+    for (const auto style : { phoneBoothA, 3, phoneBoothA, iPhone13, 0, iPhone12, phoneBoothA })
+    {
+        driver.setPlainValue (styleParamId, (float) style);
+
+        if (style != 0 && style != 3)
+            lastResponseStyle = style;
+
+        // Until the new convolver is taken up and cross-faded to, or the
+        // cleared one is back.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+        for (int i = 0; i < 4 || (driver.inspector.responseHandOverInFlight() && std::chrono::steady_clock::now() < deadline); ++i)
+        {
+            {
+                const AllocationCounter counter;
+                driver.processor.processBlock (buffer, midi);
+                allocations += counter.getCount();
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        EXPECT_EQ (driver.inspector.loadedStyleIndex(), lastResponseStyle);
+        EXPECT_FALSE (driver.inspector.responseHandOverInFlight()) << "style " << style;
+    }
+
+    EXPECT_EQ (allocations, 0);
 }
