@@ -34,8 +34,8 @@ void ConvolverStage::prepare (const Spec& newSpec, const ResponseKey& loaded, in
     if (! changed)
         return;
 
-    // Everything held was built for another spec, or has played since the
-    // release.
+    // Everything held was built for another rate or channel count, or has
+    // played since the release.
     dropEverything();
     crossFade.reset (spec.sampleRate, crossFadeSeconds);
     prepared = true;
@@ -67,7 +67,7 @@ void ConvolverStage::dropEverything() noexcept
         giveBack (*convolver, false);
 
     // The worker may still send what it was building; its key names the old
-    // spec, or it is as good as new.
+    // rate or channel count, or it is as good as new.
     crossFading = false;
     active = false;
     fresh = true;

@@ -36,7 +36,7 @@ public:
 
     // Before processing, or on the audio thread just before a longer block.
     // At a new rate or channel count, and after release(), every convolver
-    // is dropped; the response named (if any) is then built for the new spec
+    // is dropped; the response named (if any) is then built for the new rate
     // and in place when this returns. Otherwise nothing changes but the piece
     // size the next convolvers are built with.
     void prepare (const Spec& spec, const ResponseKey& loaded, int loadedTag);

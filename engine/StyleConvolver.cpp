@@ -18,8 +18,8 @@ std::unique_ptr<StyleConvolver> StyleConvolver::build (juce::dsp::ConvolutionMes
 
     const juce::dsp::ProcessSpec processSpec { spec.sampleRate, (juce::uint32) spec.pieceSize, (juce::uint32) spec.numChannels };
 
-    // Prepared first, so that the response is built once for this spec rather
-    // than for the framework's default one; the second preparation runs the
+    // Prepared first, so that the response is built for these settings rather
+    // than for the framework's defaults; the second preparation runs the
     // queued response on this thread and installs it.
     result->convolution.prepare (processSpec);
     result->convolution.loadImpulseResponse (std::move (response),

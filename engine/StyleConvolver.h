@@ -26,7 +26,8 @@ public:
     static constexpr int headSize = 2048;
 
     // On the worker: a convolver holding the response (moved in) at its rate,
-    // prepared for the spec. Nothing else may post to the queue meanwhile.
+    // prepared for the rate, piece size and channels given. Nothing else may
+    // post to the queue meanwhile.
     static std::unique_ptr<StyleConvolver> build (juce::dsp::ConvolutionMessageQueue& queue,
                                                   const ResponseKey& key,
                                                   const Spec& spec,
