@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "Parameters.h"
+#include "SampleRateRange.h"
 #include "StyleMakeupGains.h"
 #include "CorvaneAudioProcessorEditor.h"
 #include "StateDocument.h"
@@ -166,6 +167,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout CorvaneAudioProcessor::creat
 //==============================================================================
 void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Nothing is built for a rate outside the range: resampling the responses
+    // for zero or a negative rate hangs or throws, and at a few hertz the
+    // equalisers blow up. Blocks pass through until a preparation at a served rate.
+    preparedAtServedRate = SampleRateRange::serves (sampleRate);
+
+    if (! preparedAtServedRate)
+        return;
+
     currentSampleRate = (float) sampleRate;
 
     if (levelledResponses == nullptr || levelledResponses->sampleRate != (double) currentSampleRate)
@@ -320,6 +329,16 @@ void CorvaneAudioProcessor::resetEqChain (int style) noexcept
 //==============================================================================
 void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // As if bypassed: the input as it came, silence in outputs without an input.
+    // A style request waits for a served rate, where its response can be built.
+    if (! preparedAtServedRate)
+    {
+        for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+            buffer.clear (channel, 0, buffer.getNumSamples());
+
+        return;
+    }
+
     juce::ScopedNoDenormals noDenormals;
 
     const auto numChannels = buffer.getNumChannels();
