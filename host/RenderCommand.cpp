@@ -4,6 +4,7 @@
 #include "HostDescription.h"
 #include "HostInstance.h"
 #include "Parameters.h"
+#include "ShortReadWatch.h"
 
 #include <cmath>
 #include <filesystem>
@@ -73,6 +74,82 @@ namespace
     juce::String formatValue (float value)
     {
         return juce::String (value, value == std::floor (value) ? 0 : 2);
+    }
+
+    // A reader from the first format that takes the file by its name, reading
+    // through a watch on its stream.
+    struct Input
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        ShortReadWatch* watch = nullptr;
+    };
+
+    Input openInput (juce::AudioFormatManager& formats, const juce::File& file)
+    {
+        for (auto* format : formats)
+        {
+            if (! format->canHandleFile (file))
+                continue;
+
+            if (auto stream = file.createInputStream())
+            {
+                auto watch = std::make_unique<ShortReadWatch> (std::move (stream));
+                auto* watchPointer = watch.get();
+
+                if (auto* reader = format->createReaderFor (watch.release(), true))
+                    return { std::unique_ptr<juce::AudioFormatReader> (reader), watchPointer };
+            }
+        }
+
+        return {};
+    }
+
+    // WAV and AIFF take their length from a header and read each frame's own
+    // bytes, filling whatever the file lacks with silence; the other formats
+    // decode ahead of what is asked.
+    bool readsFramesOnly (const juce::AudioFormatReader& reader)
+    {
+        return reader.getFormatName() == juce::WavAudioFormat().getFormatName()
+            || reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+    }
+
+    // How many frames from the start such a reader finds in the file, at most
+    // the length it claims: a frame is there when the reader gets every byte
+    // of it. A file cut short lacks only frames at its end.
+    juce::int64 countFramesPresent (juce::AudioFormatReader& reader, ShortReadWatch& watch)
+    {
+        std::vector<float> frame (reader.numChannels);
+        std::vector<float*> channels;
+
+        for (auto& sample : frame)
+            channels.push_back (&sample);
+
+        const auto isPresent = [&] (juce::int64 index)
+        {
+            watch.forgetShortReads();
+            reader.read (channels.data(), (int) channels.size(), index, 1);
+            return ! watch.hasReadComeUpShort();
+        };
+
+        const auto claimed = reader.lengthInSamples;
+
+        if (claimed <= 0 || isPresent (claimed - 1))
+            return claimed;
+
+        // Every frame before the first index is there, the frame at the second is not.
+        juce::int64 present = 0, missing = claimed - 1;
+
+        while (present < missing)
+        {
+            const auto middle = present + (missing - present) / 2;
+
+            if (isPresent (middle))
+                present = middle + 1;
+            else
+                missing = middle;
+        }
+
+        return present;
     }
 }
 
@@ -306,7 +383,7 @@ int RenderCommand::render (const Settings& settings)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    auto [reader, watch] = openInput (formats, input);
 
     if (reader == nullptr)
         return renderError ("cannot read " + quoted (input) + ": not a readable WAV, AIFF, FLAC or Ogg Vorbis file");
@@ -319,6 +396,15 @@ int RenderCommand::render (const Settings& settings)
 
     if (! (sampleRate >= 1.0 && sampleRate <= 1.0e6))
         return renderError (quoted (input) + " has an unusable sample rate of " + juce::String (sampleRate) + " Hz");
+
+    if (readsFramesOnly (*reader))
+    {
+        const auto present = countFramesPresent (*reader, *watch);
+
+        if (present < reader->lengthInSamples)
+            return renderError ("cannot read " + quoted (input) + ": its header claims " + juce::String (reader->lengthInSamples)
+                                + " frames, the file holds " + juce::String (present) + " (it is cut short or its header is wrong)");
+    }
 
     HostInstance instance;
     const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
