@@ -224,7 +224,8 @@ TEST_F (RenderCommandTest, BadInputGetsOneLineNamingTheProblemAndLeavesNoFile)
 }
 
 // A file is rendered only as it is: one that holds fewer frames than its
-// header claims fails with a message naming the file and both counts, and
+// header claims, or samples the reader cannot take, or a rate the plug-in
+// does not serve, fails with a message naming the file and what is wrong, and
 // leaves an existing output as it was.
 TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOutputKept)
 {
@@ -239,6 +240,24 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
         writeBytes ("huge-claim.wav", bytes);
     }
 
+    // Two channels of 64-bit float, ten frames.
+    juce::MemoryOutputStream float64;
+    float64.write ("RIFF", 4);
+    float64.writeInt (4 + 24 + 8 + 160);
+    float64.write ("WAVEfmt ", 8);
+    float64.writeInt (16);
+    float64.writeShort (3);
+    float64.writeShort (2);
+    float64.writeInt (48000);
+    float64.writeInt (48000 * 16);
+    float64.writeShort (16);
+    float64.writeShort (64);
+    float64.write ("data", 4);
+    float64.writeInt (160);
+
+    for (int i = 0; i < 20; ++i)
+        float64.writeDouble (0.25);
+
     struct Case
     {
         juce::File input;
@@ -250,6 +269,10 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
         { writeCutShort ("header-only.wav", juce::WavAudioFormat(), 48000, 0), "its header claims 48000 frames, the file holds 0 " },
         { hugeClaim, "its header claims 1073741820 frames, the file holds 4800 " },
         { writeCutShort ("cut-short.aiff", juce::AiffAudioFormat(), 48000, 1001), "its header claims 48000 frames, the file holds 250 " },
+        { writeBytes ("float64.wav", float64.getMemoryBlock()), ": 64-bit float WAV is not supported" },
+        { writeInput ("1-hz.wav", 1, 1000, 1.0), " has a sample rate of 1 Hz; rates from 1000 to 1000000 Hz are supported" },
+        { writeInput ("999-hz.wav", 1, 1000, 999.0), " has a sample rate of 999 Hz; rates from 1000 to 1000000 Hz are supported" },
+        { writeInput ("1000001-hz.wav", 1, 1000, 1000001.0), " has a sample rate of 1000001 Hz; rates from 1000 to 1000000 Hz are supported" },
     };
 
     const auto output = file ("out.wav");
@@ -267,6 +290,19 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
         EXPECT_NE (error.find (testCase.message), std::string::npos) << error;
         EXPECT_EQ (output.loadFileAsString(), "precious") << name;
         EXPECT_EQ (numFilesInFolder(), numFiles) << name;
+    }
+}
+
+// The ends of the range the plug-in serves render like any other rate.
+TEST_F (RenderCommandTest, RatesAtBothEndsOfTheServedRangeRender)
+{
+    for (const auto rate : { 1000.0, 1000000.0 })
+    {
+        const auto input = writeInput ("in.wav", 1, 1000, rate);
+        ASSERT_EQ (run ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--no-tail" }), 0) << err.str();
+        const auto audio = read (file ("out.wav"));
+        EXPECT_EQ (audio.sampleRate, rate);
+        EXPECT_EQ (audio.buffer.getNumSamples(), 1000);
     }
 }
 
@@ -295,6 +331,7 @@ TEST_F (RenderCommandTest, ListsStylesAndPrintsHelp)
 
     EXPECT_EQ (run ({ "--help" }), 0);
     EXPECT_NE (out.str().find ("--no-tail"), std::string::npos);
+    EXPECT_NE (out.str().find ("at a sample rate from 1000 to 1000000 Hz"), std::string::npos) << out.str();
 
     EXPECT_EQ (run ({}), 2);
     EXPECT_NE (err.str().find ("Usage:"), std::string::npos);
