@@ -592,8 +592,7 @@ void CorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    StateDocument::write (valueTreeState.copyState(), destData);
 }
 
 void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -604,6 +603,10 @@ void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     StateDocument::prepareForReplacement (restored, valueTreeState);
+
+    if (! StateDocument::fitsWhenSaved (restored, valueTreeState))
+        return;
+
     valueTreeState.replaceState (restored);
 }
 
