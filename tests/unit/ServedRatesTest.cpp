@@ -12,8 +12,10 @@ namespace
 {
     constexpr int blockSize = 512;
 
-    // An equaliser style, one that blows up first at a few hertz, and a response style.
-    constexpr int styles[] { 0, 4, 7 };
+    // Classic 1 and Classic 5, the equaliser styles that blew up at a few
+    // hertz, and iPhone 12, a response style.
+    constexpr int responseStyle = 7;
+    constexpr int styles[] { 0, 4, responseStyle };
 
     // Noise through the prepared processor in blocks; the result, and whether
     // every sample came back bit for bit as it went in.
@@ -104,7 +106,8 @@ TEST (ServedRates, ARateOutsideTheRangePassesTheAudioThroughUntilAServedOne)
             const auto served = processNoise (driver, 8);
             EXPECT_FALSE (served.passedThrough);
             EXPECT_TRUE (allFinite (served.output));
-            EXPECT_EQ (driver.inspector.loadedStyleIndex(), style == 7 ? 7 : -1);
+            // Only a response style has anything to load.
+            EXPECT_EQ (driver.inspector.loadedStyleIndex(), style == responseStyle ? responseStyle : -1);
         }
     }
 }
