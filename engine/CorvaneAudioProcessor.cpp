@@ -1,5 +1,6 @@
 #include "CorvaneAudioProcessor.h"
 #include "Parameters.h"
+#include "SampleRateRange.h"
 #include "StyleMakeupGains.h"
 #include "CorvaneAudioProcessorEditor.h"
 #include "StateDocument.h"
@@ -158,6 +159,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout CorvaneAudioProcessor::creat
 //==============================================================================
 void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Nothing is built for a rate outside the range: resampling the responses
+    // for zero or a negative rate hangs or throws, and at a few hertz the
+    // equalisers blow up. Blocks pass through until a preparation at a served rate.
+    preparedAtServedRate = SampleRateRange::serves (sampleRate);
+
+    if (! preparedAtServedRate)
+        return;
+
     currentSampleRate = (float) sampleRate;
 
     const auto numOutputs = getTotalNumOutputChannels();
@@ -311,6 +320,16 @@ void CorvaneAudioProcessor::resetEqChain (int style) noexcept
 //==============================================================================
 void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // As if bypassed: the input as it came, silence in outputs without an input.
+    // A style request waits for a served rate, where its response can be built.
+    if (! preparedAtServedRate)
+    {
+        for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+            buffer.clear (channel, 0, buffer.getNumSamples());
+
+        return;
+    }
+
     juce::ScopedNoDenormals noDenormals;
 
     const auto numChannels = buffer.getNumChannels();
@@ -564,8 +583,7 @@ void CorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void CorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    StateDocument::write (valueTreeState.copyState(), destData);
 }
 
 void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -576,6 +594,10 @@ void CorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     StateDocument::prepareForReplacement (restored, valueTreeState);
+
+    if (! StateDocument::fitsWhenSaved (restored, valueTreeState))
+        return;
+
     valueTreeState.replaceState (restored);
 }
 

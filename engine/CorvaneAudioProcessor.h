@@ -97,6 +97,10 @@ private:
 
     float currentSampleRate = 44100.0f;
 
+    // False after a preparation at a rate outside SampleRateRange, which built
+    // nothing: blocks then pass through untouched.
+    bool preparedAtServedRate = true;
+
     std::atomic<float> cachedStyle { 0.0f };
     std::atomic<float> cachedStrength { 0.0f };
     std::atomic<float> cachedLofi { 0.0f };

@@ -45,6 +45,19 @@ namespace
         float value;
         bool named;
     };
+
+    // The processor's parameters that the tree holds.
+    std::vector<juce::RangedAudioParameter*> treeParameters (juce::AudioProcessorValueTreeState& parameters)
+    {
+        std::vector<juce::RangedAudioParameter*> found;
+
+        for (auto* p : parameters.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                if (parameters.getParameter (ranged->paramID) == ranged)
+                    found.push_back (ranged);
+
+        return found;
+    }
 }
 
 juce::ValueTree StateDocument::read (const void* data, int sizeInBytes, const juce::String& rootTag)
@@ -62,14 +75,18 @@ juce::ValueTree StateDocument::read (const void* data, int sizeInBytes, const ju
     return juce::ValueTree::fromXml (*xml);
 }
 
+void StateDocument::write (const juce::ValueTree& tree, juce::MemoryBlock& destData)
+{
+    if (const auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+
 void StateDocument::prepareForReplacement (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters)
 {
     std::vector<RestoredParameter> restoredParameters;
 
-    for (auto* p : parameters.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (parameters.getParameter (ranged->paramID) == ranged)
-                restoredParameters.push_back ({ ranged, parameters.getRawParameterValue (ranged->paramID)->load(), false });
+    for (auto* ranged : treeParameters (parameters))
+        restoredParameters.push_back ({ ranged, parameters.getRawParameterValue (ranged->paramID)->load(), false });
 
     std::sort (restoredParameters.begin(), restoredParameters.end(),
                [] (const auto& a, const auto& b) { return a.parameter->paramID.compare (b.parameter->paramID) < 0; });
@@ -117,4 +134,37 @@ void StateDocument::prepareForReplacement (juce::ValueTree& restored, juce::Audi
             restored.appendChild (juce::ValueTree (parameterType, { { idProperty, r.parameter->paramID },
                                                                    { valueProperty, (double) r.value } }),
                                   nullptr);
+}
+
+bool StateDocument::fitsWhenSaved (const juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters)
+{
+    // The tree keeps each parameter's value in the last child that names it,
+    // and rewrites it there when the value changes; the save grows by no more
+    // than each value's text can grow (with its attribute, where it has none).
+    const auto treeParameterList = treeParameters (parameters);
+    std::vector<juce::ValueTree> holders (treeParameterList.size());
+
+    for (const auto& child : restored)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+
+        for (size_t i = 0; i < treeParameterList.size(); ++i)
+            if (treeParameterList[i]->paramID == id)
+                holders[i] = child;
+    }
+
+    const auto attributeOverhead = (int) valueProperty.toString().length() + 4;
+    size_t room = 0;
+
+    for (const auto& holder : holders)
+    {
+        if (const auto* value = holder.getPropertyPointer (valueProperty))
+            room += (size_t) juce::jmax (0, longestValueTextInBytes - (int) value->toString().getNumBytesAsUTF8());
+        else
+            room += (size_t) (longestValueTextInBytes + attributeOverhead);
+    }
+
+    juce::MemoryBlock saved;
+    write (restored, saved);
+    return saved.getSize() + room <= (size_t) maximumSizeInBytes;
 }

@@ -15,10 +15,17 @@ public:
     // gigabytes).
     static constexpr int maximumSizeInBytes = 1048576;
 
+    // The tree writes a parameter's value as a number of at most this many
+    // characters (20 for the longest value of any of ours).
+    static constexpr int longestValueTextInBytes = 24;
+
     // The tree the bytes hold, or an invalid tree unless they are no larger
     // than maximumSizeInBytes and carry an XML document, safe to parse, whose
     // root tag equals rootTag in any letter case.
     static juce::ValueTree read (const void* data, int sizeInBytes, const juce::String& rootTag);
+
+    // The bytes a host keeps for the tree: its XML on one line in the envelope.
+    static void write (const juce::ValueTree& tree, juce::MemoryBlock& destData);
 
     // Readies a tree from read() for the parameter tree's replaceState, so that
     // the replacement does what a restore must:
@@ -32,4 +39,13 @@ public:
     // - a value that the restore changes is kept in the tree's number form,
     //   so the next save writes the parameter's new value.
     static void prepareForReplacement (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters);
+
+    // Whether a tree readied by prepareForReplacement, once it is the parameter
+    // tree, saves in bytes that read() accepts, with room for every parameter's
+    // value to grow to its longest text: then so does every later save, and
+    // every state those saves restore. The save can be larger than the bytes
+    // read (a declaration, children for parameters the document left out,
+    // characters the writer escapes); a state whose save could not be read
+    // back is refused like any other, rather than lost at the next load.
+    static bool fitsWhenSaved (const juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters);
 };

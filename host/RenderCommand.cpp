@@ -4,7 +4,10 @@
 #include "HostDescription.h"
 #include "HostInstance.h"
 #include "Parameters.h"
+#include "SampleRateRange.h"
+#include "ShortReadWatch.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
@@ -74,6 +77,143 @@ namespace
     {
         return juce::String (value, value == std::floor (value) ? 0 : 2);
     }
+
+    // A rate as it is, unrounded: 1000001, not 1e+06.
+    juce::String formatRate (double rate)
+    {
+        if (rate == std::floor (rate) && std::abs (rate) < 1.0e15)
+            return juce::String ((juce::int64) rate);
+
+        char text[32];
+        const auto end = std::to_chars (std::begin (text), std::end (text), rate).ptr;
+        return juce::String (text, (size_t) (end - text));
+    }
+
+    juce::String servedRates()
+    {
+        return formatRate (SampleRateRange::lowest) + " to " + formatRate (SampleRateRange::highest) + " Hz";
+    }
+
+    // A reader from the first format that takes the file by its name, reading
+    // through a watch on its stream.
+    struct Input
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        ShortReadWatch* watch = nullptr;
+    };
+
+    Input openInput (juce::AudioFormatManager& formats, const juce::File& file)
+    {
+        for (auto* format : formats)
+        {
+            if (! format->canHandleFile (file))
+                continue;
+
+            if (auto stream = file.createInputStream())
+            {
+                auto watch = std::make_unique<ShortReadWatch> (std::move (stream));
+                auto* watchPointer = watch.get();
+
+                if (auto* reader = format->createReaderFor (watch.release(), true))
+                    return { std::unique_ptr<juce::AudioFormatReader> (reader), watchPointer };
+            }
+        }
+
+        return {};
+    }
+
+    // WAV and AIFF take their length from a header and read each frame's own
+    // bytes, filling whatever the file lacks with silence; the other formats
+    // decode ahead of what is asked.
+    bool readsFramesOnly (const juce::AudioFormatReader& reader)
+    {
+        return reader.getFormatName() == juce::WavAudioFormat().getFormatName()
+            || reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+    }
+
+    // How many frames from the start such a reader finds in the file, at most
+    // the length it claims: a frame is there when the reader gets every byte
+    // of it. A file cut short lacks only frames at its end.
+    juce::int64 countFramesPresent (juce::AudioFormatReader& reader, ShortReadWatch& watch)
+    {
+        std::vector<float> frame (reader.numChannels);
+        std::vector<float*> channels;
+
+        for (auto& sample : frame)
+            channels.push_back (&sample);
+
+        const auto isPresent = [&] (juce::int64 index)
+        {
+            watch.forgetShortReads();
+            reader.read (channels.data(), (int) channels.size(), index, 1);
+            return ! watch.hasReadComeUpShort();
+        };
+
+        const auto claimed = reader.lengthInSamples;
+
+        if (claimed <= 0 || isPresent (claimed - 1))
+            return claimed;
+
+        // Every frame before the first index is there, the frame at the second is not.
+        juce::int64 present = 0, missing = claimed - 1;
+
+        while (present < missing)
+        {
+            const auto middle = present + (missing - present) / 2;
+
+            if (isPresent (middle))
+                present = middle + 1;
+            else
+                missing = middle;
+        }
+
+        return present;
+    }
+
+    // The depth and kind of a WAV file's samples when the framework reads no
+    // such WAV (more than 32 bits), as "64-bit float"; empty for any other file.
+    juce::String unsupportedWavSamples (const juce::File& file)
+    {
+        constexpr int pcm = 1, ieeeFloat = 3, extensible = 0xfffe;
+        juce::FileInputStream in (file);
+        char header[12], id[4];
+
+        const auto readId = [&] { return in.read (id, 4) == 4; };
+        const auto idIs = [&] (const char* expected) { return std::memcmp (id, expected, 4) == 0; };
+
+        if (! in.openedOk() || in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0
+            || std::memcmp (header + 8, "WAVE", 4) != 0)
+            return {};
+
+        while (readId())
+        {
+            const auto size = (juce::uint32) in.readInt();
+            const auto next = in.getPosition() + size + (size & 1);
+
+            if (idIs ("fmt ") && size >= 16)
+            {
+                auto tag = (int) (juce::uint16) in.readShort();
+                in.skipNextBytes (12);
+                const auto bits = (int) (juce::uint16) in.readShort();
+
+                if (tag == extensible && size >= 40)
+                {
+                    in.skipNextBytes (8);
+                    tag = (int) (juce::uint16) in.readShort();
+                }
+
+                if (bits > 32 && (tag == pcm || tag == ieeeFloat))
+                    return juce::String (bits) + (tag == pcm ? "-bit integer" : "-bit float");
+
+                return {};
+            }
+
+            if (! in.setPosition (next))
+                return {};
+        }
+
+        return {};
+    }
 }
 
 RenderCommand::RenderCommand (std::ostream& standardOutput, std::ostream& standardError)
@@ -88,7 +228,7 @@ void RenderCommand::printUsage (std::ostream& stream)
               "\n"
               "Renders the audio file IN through Corvane into OUT, a 32-bit float WAV file\n"
               "with IN's sample rate and channels. IN may be WAV, AIFF, FLAC or Ogg Vorbis,\n"
-              "mono or stereo.\n"
+              "mono or stereo, at a sample rate from " << servedRates() << ".\n"
               "\n"
               "  --style N|NAME   style index 0 to 19 or its name (default 0, Classic 1)\n"
               "  --strength %     style strength, 0 to 100 (default 100)\n"
@@ -306,10 +446,15 @@ int RenderCommand::render (const Settings& settings)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    auto [reader, watch] = openInput (formats, input);
 
     if (reader == nullptr)
+    {
+        if (const auto samples = unsupportedWavSamples (input); samples.isNotEmpty())
+            return renderError ("cannot read " + quoted (input) + ": " + samples + " WAV is not supported (up to 32-bit integer and 32-bit float are)");
+
         return renderError ("cannot read " + quoted (input) + ": not a readable WAV, AIFF, FLAC or Ogg Vorbis file");
+    }
 
     const auto numChannels = (int) reader->numChannels;
     const auto sampleRate = reader->sampleRate;
@@ -317,8 +462,18 @@ int RenderCommand::render (const Settings& settings)
     if (numChannels < 1 || numChannels > 2)
         return renderError (quoted (input) + " has " + juce::String (numChannels) + " channels; only mono and stereo are supported");
 
-    if (! (sampleRate >= 1.0 && sampleRate <= 1.0e6))
-        return renderError (quoted (input) + " has an unusable sample rate of " + juce::String (sampleRate) + " Hz");
+    if (! SampleRateRange::serves (sampleRate))
+        return renderError (quoted (input) + " has a sample rate of " + formatRate (sampleRate) + " Hz; rates from "
+                            + servedRates() + " are supported");
+
+    if (readsFramesOnly (*reader))
+    {
+        const auto present = countFramesPresent (*reader, *watch);
+
+        if (present < reader->lengthInSamples)
+            return renderError ("cannot read " + quoted (input) + ": its header claims " + juce::String (reader->lengthInSamples)
+                                + " frames, the file holds " + juce::String (present) + " (it is cut short or its header is wrong)");
+    }
 
     HostInstance instance;
     const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();

@@ -1,5 +1,6 @@
 #include "BuiltPluginFixture.h"
 #include "HostedRun.h"
+#include "../support/StateEnvelope.h"
 #include "../support/TestBuffers.h"
 
 #include <cmath>
@@ -282,3 +283,91 @@ TEST_P (HostedValidation, ProcessesAfterReleaseAndPreparingAgainAtAnotherRate)
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, HostedValidation, allBuiltPluginFormats(), builtPluginTestName);
+
+//==============================================================================
+namespace
+{
+    // The framework's VST3 host keeps the component's chunk, the processor's
+    // own state, in base 64 in a document of its own.
+    class HostedVst3State : public HostedValidation
+    {
+    protected:
+        static juce::MemoryBlock withComponentChunk (const juce::MemoryBlock& hostedState, const juce::MemoryBlock& chunk)
+        {
+            auto document = juce::AudioProcessor::getXmlFromBinary (hostedState.getData(), (int) hostedState.getSize());
+            auto* component = document != nullptr ? document->getChildByName ("IComponent") : nullptr;
+
+            if (component == nullptr)
+            {
+                ADD_FAILURE() << "the hosted state holds no component chunk";
+                return {};
+            }
+
+            component->deleteAllTextElements();
+            component->addTextElement (chunk.toBase64Encoding());
+            juce::MemoryBlock result;
+            juce::AudioProcessor::copyXmlToBinary (*document, result);
+            return result;
+        }
+
+        // A processor state of exactly the given size in compact XML, as
+        // another program may write one: the six parameters without a
+        // declaration, and a child that names nothing, padded.
+        static juce::MemoryBlock processorStateOfSize (int size)
+        {
+            const auto text = [] (int padding)
+            {
+                return "<PARAMETERS><PARAM id=\"input\" value=\"-12\"/><PARAM id=\"lofi\" value=\"25\"/>"
+                       "<PARAM id=\"mix\" value=\"50\"/><PARAM id=\"output\" value=\"6\"/>"
+                       "<PARAM id=\"strength\" value=\"40\"/><PARAM id=\"style\" value=\"7\"/>"
+                       "<PAD a=\"" + juce::String::repeatedString ("7", padding) + "\"/></PARAMETERS>";
+            };
+
+            auto block = makeState (text (size - (int) makeState (text (0)).getSize()));
+            EXPECT_EQ ((int) block.getSize(), size);
+            return block;
+        }
+
+        // The state's values, normalised, in the order of automatedParameterNames().
+        const std::vector<float> stateValues { 7.0f / 19.0f, 0.4f, 0.25f, 0.25f, 0.5f, 0.625f };
+    };
+}
+
+// Whatever processor state the plug-in takes through the host's chunk, the
+// chunk it saves next restores it in a new instance.
+TEST_P (HostedVst3State, AStateAtAndAroundTheSizeLimitRestoresFromItsNextSave)
+{
+    constexpr int limit = 1048576;
+
+    for (const auto size : { limit, limit - 1, limit - 73, limit - 4096 })
+    {
+        SCOPED_TRACE (size);
+        setParameters (someSettings);
+        handOver (*instance);
+
+        juce::MemoryBlock hosted;
+        instance->getStateInformation (hosted);
+        const auto withLargeState = withComponentChunk (hosted, processorStateOfSize (size));
+        instance->setStateInformation (withLargeState.getData(), (int) withLargeState.getSize());
+        handOver (*instance);
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        auto restored = plugin->createInstance();
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+        handOver (*restored);
+
+        EXPECT_EQ (parameterValues (*restored), parameterValues (*instance));
+
+        // Well below the limit the state is taken, so that the comparison
+        // above is not only between settings the instances had before.
+        if (size == limit - 4096)
+        {
+            for (size_t i = 0; i < stateValues.size(); ++i)
+                EXPECT_NEAR (parameterValues (*instance)[i], stateValues[i], 1.0e-6f) << automatedParameterNames()[(int) i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin, HostedVst3State, testing::Values (BuiltPluginFormat::vst3), builtPluginTestName);

@@ -2,9 +2,9 @@
 
 #include "CorvaneAudioProcessor.h"
 #include "Parameters.h"
+#include "StateEnvelope.h"
 
 #include <array>
-#include <optional>
 
 // Building and inspecting state bytes in tests.
 namespace StateTestHelpers
@@ -43,19 +43,7 @@ namespace StateTestHelpers
             setPlainValue (processor, ids[i], values[i]);
     }
 
-    // The envelope around a text: magic, length field, text, zero byte. The
-    // length field is the text's length unless given.
-    inline juce::MemoryBlock makeState (const juce::String& text, std::optional<juce::uint32> lengthField = {})
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) lengthField.value_or ((juce::uint32) text.getNumBytesAsUTF8()));
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        out.flush();
-        return block;
-    }
+    using ::makeState;
 
     inline juce::MemoryBlock save (CorvaneAudioProcessor& processor)
     {

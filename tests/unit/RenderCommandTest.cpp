@@ -73,6 +73,52 @@ namespace
             return audio;
         }
 
+        // A 16-bit stereo file of the format, cut right after the header that
+        // still claims every frame, plus that many bytes of its samples.
+        juce::File writeCutShort (const juce::String& name, juce::AudioFormat&& format, int numFrames, int bytesKept)
+        {
+            const auto whole = file ("whole-" + name);
+            juce::AudioBuffer<float> buffer (2, numFrames);
+            buffer.clear();
+
+            {
+                std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (whole), 48000.0, 2, 16, {}, 0));
+                writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
+            }
+
+            juce::MemoryBlock bytes;
+            whole.loadFileAsData (bytes);
+            whole.deleteFile();
+            const auto size = samplesStart (bytes) + (size_t) bytesKept;
+            return writeBytes (name, juce::MemoryBlock (bytes.getData(), juce::jmin (size, bytes.getSize())));
+        }
+
+        // Where the samples start: after a WAV file's "data" header, or after an
+        // AIFF file's "SSND" header with its offset and block size.
+        static size_t samplesStart (const juce::MemoryBlock& bytes)
+        {
+            const auto* data = static_cast<const char*> (bytes.getData());
+
+            for (size_t i = 0; i + 4 <= bytes.getSize(); ++i)
+            {
+                if (std::memcmp (data + i, "data", 4) == 0)
+                    return i + 8;
+
+                if (std::memcmp (data + i, "SSND", 4) == 0)
+                    return i + 16;
+            }
+
+            ADD_FAILURE() << "no sample chunk";
+            return bytes.getSize();
+        }
+
+        juce::File writeBytes (const juce::String& name, const juce::MemoryBlock& bytes)
+        {
+            const auto target = file (name);
+            EXPECT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize()));
+            return target;
+        }
+
         // Hidden ones included: a temporary file left behind counts.
         int numFilesInFolder() const { return folder.getNumberOfChildFiles (juce::File::findFiles, "*"); }
 
@@ -177,6 +223,89 @@ TEST_F (RenderCommandTest, BadInputGetsOneLineNamingTheProblemAndLeavesNoFile)
     EXPECT_EQ (numFilesInFolder(), 3);
 }
 
+// A file is rendered only as it is: one that holds fewer frames than its
+// header claims, or samples the reader cannot take, or a rate the plug-in
+// does not serve, fails with a message naming the file and what is wrong, and
+// leaves an existing output as it was.
+TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOutputKept)
+{
+    // The data chunk claims 0xFFFFFFF0 bytes and holds 19200.
+    auto hugeClaim = writeCutShort ("huge-claim.wav", juce::WavAudioFormat(), 4800, 19200);
+    {
+        juce::MemoryBlock bytes;
+        hugeClaim.loadFileAsData (bytes);
+        const auto sizeField = samplesStart (bytes) - 4;
+        const juce::uint32 claim = 0xFFFFFFF0;
+        bytes.copyFrom (&claim, (int) sizeField, 4);
+        writeBytes ("huge-claim.wav", bytes);
+    }
+
+    // Two channels of 64-bit float, ten frames.
+    juce::MemoryOutputStream float64;
+    float64.write ("RIFF", 4);
+    float64.writeInt (4 + 24 + 8 + 160);
+    float64.write ("WAVEfmt ", 8);
+    float64.writeInt (16);
+    float64.writeShort (3);
+    float64.writeShort (2);
+    float64.writeInt (48000);
+    float64.writeInt (48000 * 16);
+    float64.writeShort (16);
+    float64.writeShort (64);
+    float64.write ("data", 4);
+    float64.writeInt (160);
+
+    for (int i = 0; i < 20; ++i)
+        float64.writeDouble (0.25);
+
+    struct Case
+    {
+        juce::File input;
+        const char* message;
+    };
+
+    const Case cases[] {
+        { writeCutShort ("cut-short.wav", juce::WavAudioFormat(), 48000, 1001), "its header claims 48000 frames, the file holds 250 " },
+        { writeCutShort ("header-only.wav", juce::WavAudioFormat(), 48000, 0), "its header claims 48000 frames, the file holds 0 " },
+        { hugeClaim, "its header claims 1073741820 frames, the file holds 4800 " },
+        { writeCutShort ("cut-short.aiff", juce::AiffAudioFormat(), 48000, 1001), "its header claims 48000 frames, the file holds 250 " },
+        { writeBytes ("float64.wav", float64.getMemoryBlock()), ": 64-bit float WAV is not supported" },
+        { writeInput ("1-hz.wav", 1, 1000, 1.0), " has a sample rate of 1 Hz; rates from 1000 to 1000000 Hz are supported" },
+        { writeInput ("999-hz.wav", 1, 1000, 999.0), " has a sample rate of 999 Hz; rates from 1000 to 1000000 Hz are supported" },
+        { writeInput ("1000001-hz.wav", 1, 1000, 1000001.0), " has a sample rate of 1000001 Hz; rates from 1000 to 1000000 Hz are supported" },
+    };
+
+    const auto output = file ("out.wav");
+    output.replaceWithText ("precious");
+    const auto numFiles = numFilesInFolder();
+
+    for (const auto& testCase : cases)
+    {
+        const auto name = testCase.input.getFileName().toStdString();
+        EXPECT_EQ (run ({ testCase.input.getFullPathName(), output.getFullPathName() }), 1) << name;
+        const auto error = err.str();
+        EXPECT_EQ (error.rfind ("corvane-render: ", 0), 0u) << error;
+        EXPECT_EQ (std::count (error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_NE (error.find ("'" + testCase.input.getFullPathName().toStdString() + "'"), std::string::npos) << error;
+        EXPECT_NE (error.find (testCase.message), std::string::npos) << error;
+        EXPECT_EQ (output.loadFileAsString(), "precious") << name;
+        EXPECT_EQ (numFilesInFolder(), numFiles) << name;
+    }
+}
+
+// The ends of the range the plug-in serves render like any other rate.
+TEST_F (RenderCommandTest, RatesAtBothEndsOfTheServedRangeRender)
+{
+    for (const auto rate : { 1000.0, 1000000.0 })
+    {
+        const auto input = writeInput ("in.wav", 1, 1000, rate);
+        ASSERT_EQ (run ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--no-tail" }), 0) << err.str();
+        const auto audio = read (file ("out.wav"));
+        EXPECT_EQ (audio.sampleRate, rate);
+        EXPECT_EQ (audio.buffer.getNumSamples(), 1000);
+    }
+}
+
 TEST_F (RenderCommandTest, AFailedRenderNeverTouchesAnExistingOutput)
 {
     const auto output = file ("out.wav");
@@ -202,6 +331,7 @@ TEST_F (RenderCommandTest, ListsStylesAndPrintsHelp)
 
     EXPECT_EQ (run ({ "--help" }), 0);
     EXPECT_NE (out.str().find ("--no-tail"), std::string::npos);
+    EXPECT_NE (out.str().find ("at a sample rate from 1000 to 1000000 Hz"), std::string::npos) << out.str();
 
     EXPECT_EQ (run ({}), 2);
     EXPECT_NE (err.str().find ("Usage:"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "CorvaneAudioProcessor.h"
 #include "CorvaneProcessorInspector.h"
 #include "Parameters.h"
+#include "StateDocument.h"
 #include "StateTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +374,7 @@ TEST_F (StateTest, LengthFieldLargerThanTheBytesIsCutToThem)
 
 // A real state is a few hundred bytes; up to 1 MiB (1048576 bytes, envelope
 // included) is read, anything larger is refused before its text is parsed.
+// (Read, a state must also save within the limit: see below.)
 TEST_F (StateTest, StateLargerThanOneMebibyteIsRefused)
 {
     setPlainValues (processor, setValues);
@@ -401,9 +403,95 @@ TEST_F (StateTest, StateLargerThanOneMebibyteIsRefused)
     EXPECT_TRUE (recorder.changedIds.isEmpty());
     EXPECT_EQ (save (processor), unchangedSave);
 
-    restore (processor, stateOfSize (1048576));
+    restore (processor, stateOfSize (1048576 - 4096));
     EXPECT_EQ (parameterValues (processor)[4], 50.0f);
     EXPECT_EQ (recorder.changedIds, juce::StringArray { "mix" });
+}
+
+// What the processor saves can be larger than what it read: a declaration,
+// children for the parameters a document leaves out, characters the writer
+// escapes, values rewritten at their longest later on. Every state it accepts,
+// at and around the limit, saves in bytes that a new processor restores.
+TEST_F (StateTest, EveryAcceptedStateSavesInBytesThatRestoreIt)
+{
+    const auto allSix = child ("input", "-12.0") + child ("lofi", "25.0") + child ("mix", "50.0")
+                        + child ("output", "6.0") + child ("strength", "40.0") + child ("style", "7.0");
+
+    struct Kind { const char* name; juce::String children; const char* padding; bool declaration; };
+    const Kind kinds[] {
+        { "the six parameters", allSix, "7", true },
+        { "the six parameters, no declaration", allSix, "7", false },
+        { "mix alone", child ("mix", "50.0"), "7", true },
+        { "padding the writer escapes", allSix, ">", true },
+    };
+
+    // The children, then one that names nothing, its attribute padded with the
+    // character to exactly the given size.
+    const auto stateOfSize = [] (const Kind& kind, int size)
+    {
+        const auto text = [&kind] (int padding)
+        {
+            auto body = "<PARAMETERS>" + kind.children + "<PAD a=\"" + juce::String::repeatedString (kind.padding, padding)
+                        + "\"/></PARAMETERS>";
+            return kind.declaration ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + body : body;
+        };
+
+        const auto block = makeState (text (size - (int) makeState (text (0)).getSize()));
+        EXPECT_EQ ((int) block.getSize(), size);
+        return block;
+    };
+
+    // The longest text the tree writes for each parameter's values.
+    const Values longestValues { 10.0f, 0.01f, 0.01f, -0.09f, 0.01f, -0.09f };
+    constexpr auto limit = StateDocument::maximumSizeInBytes;
+
+    for (const auto& kind : kinds)
+    {
+        for (const auto size : { limit, limit - 1, limit - 73, limit - 200, limit - 4096, 300000 })
+        {
+            SCOPED_TRACE (juce::String (kind.name) + ", " + juce::String (size) + " bytes");
+            CorvaneAudioProcessor restored;
+            setPlainValues (restored, setValues);
+            restore (restored, stateOfSize (kind, size));
+
+            for (const auto& values : { parameterValues (restored), longestValues })
+            {
+                setPlainValues (restored, values);
+                const auto saved = save (restored);
+                EXPECT_LE ((int) saved.getSize(), limit);
+
+                CorvaneAudioProcessor fresh;
+                restore (fresh, saved);
+                EXPECT_EQ (parameterValues (fresh), parameterValues (restored));
+            }
+        }
+    }
+
+    // Not all refused: well below the limit, a state is read.
+    CorvaneAudioProcessor reference;
+    restore (reference, stateOfSize (kinds[0], limit - 4096));
+    EXPECT_EQ (parameterValues (reference), (Values { 7.0f, 40.0f, 25.0f, -12.0f, 50.0f, 6.0f }));
+}
+
+// The room kept for values: the longest text of any value of any parameter.
+TEST (StateDocumentLimit, NoParameterValueIsWrittenLongerThanTheRoomKeptForIt)
+{
+    CorvaneAudioProcessor processor;
+
+    for (const auto& id : parameterIds())
+    {
+        auto* parameter = processor.getValueTreeState().getParameter (id);
+        const auto& range = parameter->getNormalisableRange();
+        auto longest = 0;
+
+        for (auto value = range.start; value <= range.end; value += range.interval)
+        {
+            const auto written = juce::var ((double) parameter->convertFrom0to1 (parameter->convertTo0to1 (value))).toString();
+            longest = juce::jmax (longest, (int) written.getNumBytesAsUTF8());
+        }
+
+        EXPECT_LE (longest, StateDocument::longestValueTextInBytes) << id;
+    }
 }
 
 TEST_F (StateTest, LengthFieldShorterThanTheTextCutsIt)

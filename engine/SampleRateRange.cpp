@@ -1,0 +1,6 @@
+#include "SampleRateRange.h"
+
+bool SampleRateRange::serves (double sampleRate) noexcept
+{
+    return sampleRate >= lowest && sampleRate <= highest;
+}
