@@ -164,8 +164,13 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     // equalisers blow up. Blocks pass through until a preparation at a served rate.
     preparedAtServedRate = SampleRateRange::serves (sampleRate);
 
+    // The convolver stage starts afresh at the next served rate, rather than
+    // playing on from before the gap.
     if (! preparedAtServedRate)
+    {
+        convolver.release();
         return;
+    }
 
     currentSampleRate = (float) sampleRate;
 
