@@ -313,20 +313,29 @@ TEST_P (StyleQuickReturn, ComesBackToTheStyleAtItsLevel)
     ProcessorDriver driver;
     driver.setPlainValue (styleParamId, (float) style);
     driver.prepare (sampleRate, blockSize);
+    ASSERT_TRUE (driver.waitForResponseChange (0, blockSize));
 
-    const auto leaveAt = frames (1.0), end = frames (1.6);
+    const auto leaveAt = frames (1.0), returnAt = leaveAt + blockSize, end = frames (1.6);
     const auto input = pinkNoise (end, 5);
+    auto returned = false;
 
     const auto output = run (driver, input, [&] (int start)
     {
         if (blockHolds (start, leaveAt))
             driver.setPlainValue (styleParamId, (float) classic2);
 
-        if (blockHolds (start, leaveAt + blockSize))
+        if (blockHolds (start, returnAt))
+        {
             driver.setPlainValue (styleParamId, (float) style);
+            returned = true;
+        }
 
-        // Time for the worker between blocks, as a host's audio thread leaves it.
+        // Time for the worker between blocks, as a host's audio thread leaves
+        // it; once back, as long as the worker needs, however slow the build.
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        for (int wait = 0; returned && start > returnAt && wait < 5000 && driver.inspector.responseHandOverInFlight(); ++wait)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
     });
 
     const auto before = levelDb (output, leaveAt - frames (0.3), frames (0.3));
