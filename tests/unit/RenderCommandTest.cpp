@@ -73,22 +73,47 @@ namespace
             return audio;
         }
 
-        // A 16-bit stereo file of the format, cut right after the header that
-        // still claims every frame, plus that many bytes of its samples.
-        juce::File writeCutShort (const juce::String& name, juce::AudioFormat&& format, int numFrames, int bytesKept)
+        // The bytes of a 16-bit, 48 kHz file of the format holding the buffer,
+        // as the framework writes it.
+        juce::MemoryBlock encode (juce::AudioFormat&& format, const juce::AudioBuffer<float>& buffer)
         {
-            const auto whole = file ("whole-" + name);
-            juce::AudioBuffer<float> buffer (2, numFrames);
-            buffer.clear();
+            const auto whole = file ("whole");
+            whole.deleteFile();
 
             {
-                std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (whole), 48000.0, 2, 16, {}, 0));
-                writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
+                std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+                    new juce::FileOutputStream (whole), 48000.0, (unsigned int) buffer.getNumChannels(), 16, {}, 0));
+                EXPECT_NE (writer, nullptr) << format.getFormatName();
+
+                if (writer != nullptr)
+                    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
             }
 
             juce::MemoryBlock bytes;
             whole.loadFileAsData (bytes);
             whole.deleteFile();
+            return bytes;
+        }
+
+        // Mono noise: it leaves a compressed file many frames and pages to cut.
+        static juce::AudioBuffer<float> noise (int numFrames)
+        {
+            juce::AudioBuffer<float> buffer (1, numFrames);
+            juce::Random random (1);
+
+            for (int n = 0; n < numFrames; ++n)
+                buffer.setSample (0, n, 0.5f * random.nextFloat() - 0.25f);
+
+            return buffer;
+        }
+
+        // A 16-bit stereo file of the format, cut right after the header that
+        // still claims every frame, plus that many bytes of its samples.
+        juce::File writeCutShort (const juce::String& name, juce::AudioFormat&& format, int numFrames, int bytesKept)
+        {
+            juce::AudioBuffer<float> buffer (2, numFrames);
+            buffer.clear();
+            const auto bytes = encode (std::move (format), buffer);
             const auto size = samplesStart (bytes) + (size_t) bytesKept;
             return writeBytes (name, juce::MemoryBlock (bytes.getData(), juce::jmin (size, bytes.getSize())));
         }
@@ -290,6 +315,26 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
         EXPECT_NE (error.find (testCase.message), std::string::npos) << error;
         EXPECT_EQ (output.loadFileAsString(), "precious") << name;
         EXPECT_EQ (numFilesInFolder(), numFiles) << name;
+    }
+}
+
+// The framework's FLAC and Ogg Vorbis readers decode ahead of what they are
+// asked for, so short reads are normal for them: a whole file renders every
+// frame, and so does a FLAC file whose header leaves its length open.
+TEST_F (RenderCommandTest, WholeCompressedFilesRenderEveryFrame)
+{
+    auto lengthOpen = encode (juce::FlacAudioFormat(), noise (48000));
+    // The stream information's 36-bit total: the low four bits of byte 21 and bytes 22 to 25.
+    lengthOpen[21] = (char) (lengthOpen[21] & 0xf0);
+    std::fill (lengthOpen.begin() + 22, lengthOpen.begin() + 26, 0);
+
+    for (const auto& input : { writeBytes ("whole.flac", encode (juce::FlacAudioFormat(), noise (48000))),
+                               writeBytes ("whole.ogg", encode (juce::OggVorbisAudioFormat(), noise (48000))),
+                               writeBytes ("length-open.flac", lengthOpen) })
+    {
+        ASSERT_EQ (run ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--no-tail" }), 0) << err.str();
+        EXPECT_TRUE (err.str().empty()) << err.str();
+        EXPECT_EQ (read (file ("out.wav")).buffer.getNumSamples(), 48000) << input.getFileName();
     }
 }
 
