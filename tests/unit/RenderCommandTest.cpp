@@ -118,6 +118,53 @@ namespace
             return writeBytes (name, juce::MemoryBlock (bytes.getData(), juce::jmin (size, bytes.getSize())));
         }
 
+        // Where each frame of a mono FLAC file starts. After the metadata blocks
+        // every frame begins with the same four bytes (the sync code, then the
+        // codes of the block size, rate, channels and depth), save perhaps the
+        // shorter last one.
+        static std::vector<size_t> flacFrameStarts (const juce::MemoryBlock& bytes)
+        {
+            size_t offset = 4;
+
+            for (auto lastBlock = false; ! lastBlock && offset + 4 <= bytes.getSize();)
+            {
+                lastBlock = (bytes[offset] & 0x80) != 0;
+                offset += 4 + (size_t) (juce::uint8) bytes[offset + 1] * 65536 + (size_t) (juce::uint8) bytes[offset + 2] * 256
+                        + (size_t) (juce::uint8) bytes[offset + 3];
+            }
+
+            if (offset + 4 > bytes.getSize())
+            {
+                ADD_FAILURE() << "no FLAC frame";
+                return {};
+            }
+
+            return startsOf (bytes, juce::MemoryBlock (bytes.begin() + offset, 4), offset);
+        }
+
+        // The frames in each block of a FLAC file but perhaps the last, from its
+        // stream information.
+        static int flacBlockSize (const juce::MemoryBlock& bytes)
+        {
+            return (juce::uint8) bytes[8] * 256 + (juce::uint8) bytes[9];
+        }
+
+        static std::vector<size_t> startsOf (const juce::MemoryBlock& bytes, const juce::MemoryBlock& pattern, size_t from)
+        {
+            std::vector<size_t> starts;
+
+            for (auto i = from; i + pattern.getSize() <= bytes.getSize(); ++i)
+                if (std::memcmp (bytes.begin() + i, pattern.getData(), pattern.getSize()) == 0)
+                    starts.push_back (i);
+
+            return starts;
+        }
+
+        static juce::MemoryBlock bytesBefore (const juce::MemoryBlock& bytes, size_t end)
+        {
+            return { bytes.getData(), end };
+        }
+
         // Where the samples start: after a WAV file's "data" header, or after an
         // AIFF file's "SSND" header with its offset and block size.
         static size_t samplesStart (const juce::MemoryBlock& bytes)
@@ -283,10 +330,15 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
     for (int i = 0; i < 20; ++i)
         float64.writeDouble (0.25);
 
+    // Cuts at and into a frame in the middle of a FLAC file.
+    const auto flac = encode (juce::FlacAudioFormat(), noise (192000));
+    const auto flacFrames = flacFrameStarts (flac);
+    const auto flacCut = flacFrames.size() / 2;
+    const auto flacHolds = juce::String ((juce::int64) flacCut * flacBlockSize (flac));
     struct Case
     {
         juce::File input;
-        const char* message;
+        juce::String message;
     };
 
     const Case cases[] {
@@ -294,6 +346,8 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
         { writeCutShort ("header-only.wav", juce::WavAudioFormat(), 48000, 0), "its header claims 48000 frames, the file holds 0 " },
         { hugeClaim, "its header claims 1073741820 frames, the file holds 4800 " },
         { writeCutShort ("cut-short.aiff", juce::AiffAudioFormat(), 48000, 1001), "its header claims 48000 frames, the file holds 250 " },
+        { writeBytes ("cut-at-frame.flac", bytesBefore (flac, flacFrames[flacCut])), "its header claims 192000 frames, the file holds " + flacHolds + " " },
+        { writeBytes ("cut-in-frame.flac", bytesBefore (flac, flacFrames[flacCut] + 100)), "its header claims 192000 frames, the file holds " + flacHolds + " " },
         { writeBytes ("float64.wav", float64.getMemoryBlock()), ": 64-bit float WAV is not supported" },
         { writeInput ("1-hz.wav", 1, 1000, 1.0), " has a sample rate of 1 Hz; rates from 1000 to 1000000 Hz are supported" },
         { writeInput ("999-hz.wav", 1, 1000, 999.0), " has a sample rate of 999 Hz; rates from 1000 to 1000000 Hz are supported" },
@@ -312,7 +366,7 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
         EXPECT_EQ (error.rfind ("corvane-render: ", 0), 0u) << error;
         EXPECT_EQ (std::count (error.begin(), error.end(), '\n'), 1) << error;
         EXPECT_NE (error.find ("'" + testCase.input.getFullPathName().toStdString() + "'"), std::string::npos) << error;
-        EXPECT_NE (error.find (testCase.message), std::string::npos) << error;
+        EXPECT_NE (error.find (testCase.message.toStdString()), std::string::npos) << error;
         EXPECT_EQ (output.loadFileAsString(), "precious") << name;
         EXPECT_EQ (numFilesInFolder(), numFiles) << name;
     }
