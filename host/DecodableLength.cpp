@@ -1,6 +1,13 @@
 #include "DecodableLength.h"
 
 #include <FLAC/stream_decoder.h>
+#include <ogg/ogg.h>
+
+// Leaves out the header's stdio callbacks, which this file does not use.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <set>
 
 namespace
 {
@@ -28,10 +35,92 @@ namespace
         FLAC__stream_decoder_finish (decoder.get());
         return numFrames;
     }
+
+    juce::int64 countVorbisFrames (const juce::File& file)
+    {
+        OggVorbis_File vorbis;
+
+        if (ov_fopen (file.getFullPathName().toRawUTF8(), &vorbis) != 0)
+            return 0;
+
+        juce::int64 numFrames = 0;
+
+        for (;;)
+        {
+            float** channels = nullptr;
+            int section = 0;
+            const auto numRead = ov_read_float (&vorbis, &channels, 4096, &section);
+
+            // A hole (a page missing or damaged) delivers nothing; decoding goes on after it.
+            if (numRead == OV_HOLE)
+                continue;
+
+            if (numRead <= 0)
+                break;
+
+            numFrames += numRead;
+        }
+
+        ov_clear (&vorbis);
+        return numFrames;
+    }
+
+    // Whether every logical stream that begins in the Ogg file ends there too,
+    // with a page that marks the end of its stream. Bytes that are no page
+    // are passed over.
+    bool endsEveryOggStream (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return false;
+
+        constexpr int chunkSize = 65536;
+        ogg_sync_state sync;
+        ogg_sync_init (&sync);
+        std::set<int> open;
+
+        for (;;)
+        {
+            ogg_page page;
+            const auto result = ogg_sync_pageout (&sync, &page);
+
+            if (result > 0)
+            {
+                if (ogg_page_bos (&page) != 0)
+                    open.insert (ogg_page_serialno (&page));
+
+                if (ogg_page_eos (&page) != 0)
+                    open.erase (ogg_page_serialno (&page));
+            }
+            else if (result == 0)
+            {
+                auto* buffer = ogg_sync_buffer (&sync, chunkSize);
+                const auto numRead = buffer != nullptr ? in.read (buffer, chunkSize) : 0;
+
+                if (numRead <= 0)
+                    break;
+
+                ogg_sync_wrote (&sync, numRead);
+            }
+        }
+
+        ogg_sync_clear (&sync);
+        return open.empty();
+    }
 }
 
 DecodableLength::DecodableLength (const juce::File& file, Codec codec)
 {
-    if (codec == Codec::flac)
-        numFrames = countFlacFrames (file);
+    switch (codec)
+    {
+        case Codec::flac:
+            numFrames = countFlacFrames (file);
+            break;
+
+        case Codec::oggVorbis:
+            numFrames = countVorbisFrames (file);
+            endsItsStreams = endsEveryOggStream (file);
+            break;
+    }
 }

@@ -139,6 +139,9 @@ namespace
         if (reader.getFormatName() == juce::FlacAudioFormat().getFormatName())
             return DecodableLength::Codec::flac;
 
+        if (reader.getFormatName() == juce::OggVorbisAudioFormat().getFormatName())
+            return DecodableLength::Codec::oggVorbis;
+
         return {};
     }
 
@@ -494,8 +497,18 @@ int RenderCommand::render (const Settings& settings)
         const DecodableLength decodable (input, *codec);
         const auto present = decodable.getNumFrames();
 
-        if (present < claimed)
+        if (present < claimed && *codec == DecodableLength::Codec::flac)
             return headerClaimsMore (present);
+
+        // An Ogg stream has no header to tell its length; its last page's
+        // position stands for it, and follows a cut.
+        if (present < claimed)
+            return renderError ("cannot read " + quoted (input) + ": its stream claims " + juce::String (claimed)
+                                + " frames, the file holds " + juce::String (present) + " (part of it is missing or damaged)");
+
+        if (! decodable.reachesEndOfStream())
+            return renderError ("cannot read " + quoted (input) + ": its stream stops after " + juce::String (present)
+                                + " frames without the page that ends it (it is cut short)");
     }
 
     HostInstance instance;

@@ -149,6 +149,18 @@ namespace
             return (juce::uint8) bytes[8] * 256 + (juce::uint8) bytes[9];
         }
 
+        // Where each page of an Ogg file starts: at its capture pattern.
+        static std::vector<size_t> oggPageStarts (const juce::MemoryBlock& bytes)
+        {
+            return startsOf (bytes, juce::MemoryBlock ("OggS", 4), 0);
+        }
+
+        // The frames decoded by the end of the Ogg page that starts at the offset.
+        static juce::int64 oggGranulePosition (const juce::MemoryBlock& bytes, size_t pageStart)
+        {
+            return (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes.begin() + pageStart + 6);
+        }
+
         static std::vector<size_t> startsOf (const juce::MemoryBlock& bytes, const juce::MemoryBlock& pattern, size_t from)
         {
             std::vector<size_t> starts;
@@ -296,9 +308,10 @@ TEST_F (RenderCommandTest, BadInputGetsOneLineNamingTheProblemAndLeavesNoFile)
 }
 
 // A file is rendered only as it is: one that holds fewer frames than its
-// header claims, or samples the reader cannot take, or a rate the plug-in
-// does not serve, fails with a message naming the file and what is wrong, and
-// leaves an existing output as it was.
+// header or stream claims, or an Ogg stream that stops before its end, or
+// samples the reader cannot take, or a rate the plug-in does not serve, fails
+// with a message naming the file and what is wrong, and leaves an existing
+// output as it was.
 TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOutputKept)
 {
     // The data chunk claims 0xFFFFFFF0 bytes and holds 19200.
@@ -330,11 +343,19 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
     for (int i = 0; i < 20; ++i)
         float64.writeDouble (0.25);
 
-    // Cuts at and into a frame in the middle of a FLAC file.
+    // Cuts at and into a frame or page in the middle of a compressed file, and
+    // an Ogg file that lacks a page there.
     const auto flac = encode (juce::FlacAudioFormat(), noise (192000));
     const auto flacFrames = flacFrameStarts (flac);
     const auto flacCut = flacFrames.size() / 2;
     const auto flacHolds = juce::String ((juce::int64) flacCut * flacBlockSize (flac));
+    const auto ogg = encode (juce::OggVorbisAudioFormat(), noise (192000));
+    const auto oggPages = oggPageStarts (ogg);
+    const auto oggCut = oggPages.size() / 2;
+    const auto oggHolds = juce::String (oggGranulePosition (ogg, oggPages[oggCut - 1]));
+    auto oggWithoutPage = bytesBefore (ogg, oggPages[oggCut]);
+    oggWithoutPage.append (ogg.begin() + oggPages[oggCut + 1], ogg.getSize() - oggPages[oggCut + 1]);
+
     struct Case
     {
         juce::File input;
@@ -348,6 +369,9 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
         { writeCutShort ("cut-short.aiff", juce::AiffAudioFormat(), 48000, 1001), "its header claims 48000 frames, the file holds 250 " },
         { writeBytes ("cut-at-frame.flac", bytesBefore (flac, flacFrames[flacCut])), "its header claims 192000 frames, the file holds " + flacHolds + " " },
         { writeBytes ("cut-in-frame.flac", bytesBefore (flac, flacFrames[flacCut] + 100)), "its header claims 192000 frames, the file holds " + flacHolds + " " },
+        { writeBytes ("cut-at-page.ogg", bytesBefore (ogg, oggPages[oggCut])), "its stream stops after " + oggHolds + " frames without the page that ends it " },
+        { writeBytes ("cut-in-page.ogg", bytesBefore (ogg, oggPages[oggCut] + 100)), "its stream stops after " + oggHolds + " frames without the page that ends it " },
+        { writeBytes ("page-missing.ogg", oggWithoutPage), "its stream claims 192000 frames, the file holds " },
         { writeBytes ("float64.wav", float64.getMemoryBlock()), ": 64-bit float WAV is not supported" },
         { writeInput ("1-hz.wav", 1, 1000, 1.0), " has a sample rate of 1 Hz; rates from 1000 to 1000000 Hz are supported" },
         { writeInput ("999-hz.wav", 1, 1000, 999.0), " has a sample rate of 999 Hz; rates from 1000 to 1000000 Hz are supported" },
