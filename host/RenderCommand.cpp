@@ -1,6 +1,7 @@
 #include "RenderCommand.h"
 
 #include "CorvaneAudioProcessor.h"
+#include "DecodableLength.h"
 #include "HostDescription.h"
 #include "HostInstance.h"
 #include "Parameters.h"
@@ -129,6 +130,19 @@ namespace
     {
         return reader.getFormatName() == juce::WavAudioFormat().getFormatName()
             || reader.getFormatName() == juce::AiffAudioFormat().getFormatName();
+    }
+
+    // The codec of a reader that decodes ahead, whose length is only what the
+    // stream claims.
+    std::optional<DecodableLength::Codec> decodingCodec (const juce::AudioFormatReader& reader)
+    {
+        if (reader.getFormatName() == juce::FlacAudioFormat().getFormatName())
+            return DecodableLength::Codec::flac;
+
+        if (reader.getFormatName() == juce::OggVorbisAudioFormat().getFormatName())
+            return DecodableLength::Codec::oggVorbis;
+
+        return {};
     }
 
     // How many frames from the start such a reader finds in the file, at most
@@ -466,13 +480,35 @@ int RenderCommand::render (const Settings& settings)
         return renderError (quoted (input) + " has a sample rate of " + formatRate (sampleRate) + " Hz; rates from "
                             + servedRates() + " are supported");
 
+    const auto claimed = reader->lengthInSamples;
+    const auto headerClaimsMore = [&] (juce::int64 present)
+    {
+        return renderError ("cannot read " + quoted (input) + ": its header claims " + juce::String (claimed)
+                            + " frames, the file holds " + juce::String (present) + " (it is cut short or its header is wrong)");
+    };
+
     if (readsFramesOnly (*reader))
     {
-        const auto present = countFramesPresent (*reader, *watch);
+        if (const auto present = countFramesPresent (*reader, *watch); present < claimed)
+            return headerClaimsMore (present);
+    }
+    else if (const auto codec = decodingCodec (*reader))
+    {
+        const DecodableLength decodable (input, *codec);
+        const auto present = decodable.getNumFrames();
 
-        if (present < reader->lengthInSamples)
-            return renderError ("cannot read " + quoted (input) + ": its header claims " + juce::String (reader->lengthInSamples)
-                                + " frames, the file holds " + juce::String (present) + " (it is cut short or its header is wrong)");
+        if (present < claimed && *codec == DecodableLength::Codec::flac)
+            return headerClaimsMore (present);
+
+        // An Ogg stream has no header to tell its length; its last page's
+        // position stands for it, and follows a cut.
+        if (present < claimed)
+            return renderError ("cannot read " + quoted (input) + ": its stream claims " + juce::String (claimed)
+                                + " frames, the file holds " + juce::String (present) + " (part of it is missing or damaged)");
+
+        if (! decodable.reachesEndOfStream())
+            return renderError ("cannot read " + quoted (input) + ": its stream stops after " + juce::String (present)
+                                + " frames without the page that ends it (it is cut short)");
     }
 
     HostInstance instance;

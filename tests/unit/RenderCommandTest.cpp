@@ -73,24 +73,108 @@ namespace
             return audio;
         }
 
-        // A 16-bit stereo file of the format, cut right after the header that
-        // still claims every frame, plus that many bytes of its samples.
-        juce::File writeCutShort (const juce::String& name, juce::AudioFormat&& format, int numFrames, int bytesKept)
+        // The bytes of a 16-bit, 48 kHz file of the format holding the buffer,
+        // as the framework writes it.
+        juce::MemoryBlock encode (juce::AudioFormat&& format, const juce::AudioBuffer<float>& buffer)
         {
-            const auto whole = file ("whole-" + name);
-            juce::AudioBuffer<float> buffer (2, numFrames);
-            buffer.clear();
+            const auto whole = file ("whole");
+            whole.deleteFile();
 
             {
-                std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (whole), 48000.0, 2, 16, {}, 0));
-                writer->writeFromAudioSampleBuffer (buffer, 0, numFrames);
+                std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+                    new juce::FileOutputStream (whole), 48000.0, (unsigned int) buffer.getNumChannels(), 16, {}, 0));
+                EXPECT_NE (writer, nullptr) << format.getFormatName();
+
+                if (writer != nullptr)
+                    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
             }
 
             juce::MemoryBlock bytes;
             whole.loadFileAsData (bytes);
             whole.deleteFile();
+            return bytes;
+        }
+
+        // Mono noise: it leaves a compressed file many frames and pages to cut.
+        static juce::AudioBuffer<float> noise (int numFrames)
+        {
+            juce::AudioBuffer<float> buffer (1, numFrames);
+            juce::Random random (1);
+
+            for (int n = 0; n < numFrames; ++n)
+                buffer.setSample (0, n, 0.5f * random.nextFloat() - 0.25f);
+
+            return buffer;
+        }
+
+        // A 16-bit stereo file of the format, cut right after the header that
+        // still claims every frame, plus that many bytes of its samples.
+        juce::File writeCutShort (const juce::String& name, juce::AudioFormat&& format, int numFrames, int bytesKept)
+        {
+            juce::AudioBuffer<float> buffer (2, numFrames);
+            buffer.clear();
+            const auto bytes = encode (std::move (format), buffer);
             const auto size = samplesStart (bytes) + (size_t) bytesKept;
             return writeBytes (name, juce::MemoryBlock (bytes.getData(), juce::jmin (size, bytes.getSize())));
+        }
+
+        // Where each frame of a mono FLAC file starts. After the metadata blocks
+        // every frame begins with the same four bytes (the sync code, then the
+        // codes of the block size, rate, channels and depth), save perhaps the
+        // shorter last one.
+        static std::vector<size_t> flacFrameStarts (const juce::MemoryBlock& bytes)
+        {
+            size_t offset = 4;
+
+            for (auto lastBlock = false; ! lastBlock && offset + 4 <= bytes.getSize();)
+            {
+                lastBlock = (bytes[offset] & 0x80) != 0;
+                offset += 4 + (size_t) (juce::uint8) bytes[offset + 1] * 65536 + (size_t) (juce::uint8) bytes[offset + 2] * 256
+                        + (size_t) (juce::uint8) bytes[offset + 3];
+            }
+
+            if (offset + 4 > bytes.getSize())
+            {
+                ADD_FAILURE() << "no FLAC frame";
+                return {};
+            }
+
+            return startsOf (bytes, juce::MemoryBlock (bytes.begin() + offset, 4), offset);
+        }
+
+        // The frames in each block of a FLAC file but perhaps the last, from its
+        // stream information.
+        static int flacBlockSize (const juce::MemoryBlock& bytes)
+        {
+            return (juce::uint8) bytes[8] * 256 + (juce::uint8) bytes[9];
+        }
+
+        // Where each page of an Ogg file starts: at its capture pattern.
+        static std::vector<size_t> oggPageStarts (const juce::MemoryBlock& bytes)
+        {
+            return startsOf (bytes, juce::MemoryBlock ("OggS", 4), 0);
+        }
+
+        // The frames decoded by the end of the Ogg page that starts at the offset.
+        static juce::int64 oggGranulePosition (const juce::MemoryBlock& bytes, size_t pageStart)
+        {
+            return (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes.begin() + pageStart + 6);
+        }
+
+        static std::vector<size_t> startsOf (const juce::MemoryBlock& bytes, const juce::MemoryBlock& pattern, size_t from)
+        {
+            std::vector<size_t> starts;
+
+            for (auto i = from; i + pattern.getSize() <= bytes.getSize(); ++i)
+                if (std::memcmp (bytes.begin() + i, pattern.getData(), pattern.getSize()) == 0)
+                    starts.push_back (i);
+
+            return starts;
+        }
+
+        static juce::MemoryBlock bytesBefore (const juce::MemoryBlock& bytes, size_t end)
+        {
+            return { bytes.getData(), end };
         }
 
         // Where the samples start: after a WAV file's "data" header, or after an
@@ -224,9 +308,10 @@ TEST_F (RenderCommandTest, BadInputGetsOneLineNamingTheProblemAndLeavesNoFile)
 }
 
 // A file is rendered only as it is: one that holds fewer frames than its
-// header claims, or samples the reader cannot take, or a rate the plug-in
-// does not serve, fails with a message naming the file and what is wrong, and
-// leaves an existing output as it was.
+// header or stream claims, or an Ogg stream that stops before its end, or
+// samples the reader cannot take, or a rate the plug-in does not serve, fails
+// with a message naming the file and what is wrong, and leaves an existing
+// output as it was.
 TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOutputKept)
 {
     // The data chunk claims 0xFFFFFFF0 bytes and holds 19200.
@@ -258,10 +343,23 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
     for (int i = 0; i < 20; ++i)
         float64.writeDouble (0.25);
 
+    // Cuts at and into a frame or page in the middle of a compressed file, and
+    // an Ogg file that lacks a page there.
+    const auto flac = encode (juce::FlacAudioFormat(), noise (192000));
+    const auto flacFrames = flacFrameStarts (flac);
+    const auto flacCut = flacFrames.size() / 2;
+    const auto flacHolds = juce::String ((juce::int64) flacCut * flacBlockSize (flac));
+    const auto ogg = encode (juce::OggVorbisAudioFormat(), noise (192000));
+    const auto oggPages = oggPageStarts (ogg);
+    const auto oggCut = oggPages.size() / 2;
+    const auto oggHolds = juce::String (oggGranulePosition (ogg, oggPages[oggCut - 1]));
+    auto oggWithoutPage = bytesBefore (ogg, oggPages[oggCut]);
+    oggWithoutPage.append (ogg.begin() + oggPages[oggCut + 1], ogg.getSize() - oggPages[oggCut + 1]);
+
     struct Case
     {
         juce::File input;
-        const char* message;
+        juce::String message;
     };
 
     const Case cases[] {
@@ -269,6 +367,11 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
         { writeCutShort ("header-only.wav", juce::WavAudioFormat(), 48000, 0), "its header claims 48000 frames, the file holds 0 " },
         { hugeClaim, "its header claims 1073741820 frames, the file holds 4800 " },
         { writeCutShort ("cut-short.aiff", juce::AiffAudioFormat(), 48000, 1001), "its header claims 48000 frames, the file holds 250 " },
+        { writeBytes ("cut-at-frame.flac", bytesBefore (flac, flacFrames[flacCut])), "its header claims 192000 frames, the file holds " + flacHolds + " " },
+        { writeBytes ("cut-in-frame.flac", bytesBefore (flac, flacFrames[flacCut] + 100)), "its header claims 192000 frames, the file holds " + flacHolds + " " },
+        { writeBytes ("cut-at-page.ogg", bytesBefore (ogg, oggPages[oggCut])), "its stream stops after " + oggHolds + " frames without the page that ends it " },
+        { writeBytes ("cut-in-page.ogg", bytesBefore (ogg, oggPages[oggCut] + 100)), "its stream stops after " + oggHolds + " frames without the page that ends it " },
+        { writeBytes ("page-missing.ogg", oggWithoutPage), "its stream claims 192000 frames, the file holds " },
         { writeBytes ("float64.wav", float64.getMemoryBlock()), ": 64-bit float WAV is not supported" },
         { writeInput ("1-hz.wav", 1, 1000, 1.0), " has a sample rate of 1 Hz; rates from 1000 to 1000000 Hz are supported" },
         { writeInput ("999-hz.wav", 1, 1000, 999.0), " has a sample rate of 999 Hz; rates from 1000 to 1000000 Hz are supported" },
@@ -287,9 +390,29 @@ TEST_F (RenderCommandTest, FilesThatCannotBeRenderedAsTheyAreAreRefusedWithTheOu
         EXPECT_EQ (error.rfind ("corvane-render: ", 0), 0u) << error;
         EXPECT_EQ (std::count (error.begin(), error.end(), '\n'), 1) << error;
         EXPECT_NE (error.find ("'" + testCase.input.getFullPathName().toStdString() + "'"), std::string::npos) << error;
-        EXPECT_NE (error.find (testCase.message), std::string::npos) << error;
+        EXPECT_NE (error.find (testCase.message.toStdString()), std::string::npos) << error;
         EXPECT_EQ (output.loadFileAsString(), "precious") << name;
         EXPECT_EQ (numFilesInFolder(), numFiles) << name;
+    }
+}
+
+// The framework's FLAC and Ogg Vorbis readers decode ahead of what they are
+// asked for, so short reads are normal for them: a whole file renders every
+// frame, and so does a FLAC file whose header leaves its length open.
+TEST_F (RenderCommandTest, WholeCompressedFilesRenderEveryFrame)
+{
+    auto lengthOpen = encode (juce::FlacAudioFormat(), noise (48000));
+    // The stream information's 36-bit total: the low four bits of byte 21 and bytes 22 to 25.
+    lengthOpen[21] = (char) (lengthOpen[21] & 0xf0);
+    std::fill (lengthOpen.begin() + 22, lengthOpen.begin() + 26, 0);
+
+    for (const auto& input : { writeBytes ("whole.flac", encode (juce::FlacAudioFormat(), noise (48000))),
+                               writeBytes ("whole.ogg", encode (juce::OggVorbisAudioFormat(), noise (48000))),
+                               writeBytes ("length-open.flac", lengthOpen) })
+    {
+        ASSERT_EQ (run ({ input.getFullPathName(), file ("out.wav").getFullPathName(), "--no-tail" }), 0) << err.str();
+        EXPECT_TRUE (err.str().empty()) << err.str();
+        EXPECT_EQ (read (file ("out.wav")).buffer.getNumSamples(), 48000) << input.getFileName();
     }
 }
 
