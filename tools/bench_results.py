@@ -311,9 +311,9 @@ def first_preparation_table(results):
             if not match:
                 cells.append("")
             elif match[0].get("slowest_ms") is None:
-                cells.append(f"{match[0]['prepare_ms']:.1f}")
+                cells.append(f"{match[0]['prepare_ms']:.2f}")
             else:
-                cells.append(f"{match[0]['prepare_ms']:.1f} / {match[0]['slowest_ms']:.1f}")
+                cells.append(f"{match[0]['prepare_ms']:.2f} / {match[0]['slowest_ms']:.2f}")
         label = styled[0]["label"] + (", playing at 44100 Hz, re-prepared at the rate" if case == "rate-change" else "")
         lines.append(f"| {label} | " + " | ".join(cells) + " |")
     return lines + [

@@ -218,9 +218,9 @@ class PageRewrite(unittest.TestCase):
         self.assertIn("| styles held | 0.03 % | 0.160 | 1.200 |", text)
         self.assertIn("| every style changed every 0.25 s | 3.36 % | 0.430 | 6.500 |", text)
         self.assertIn("| style | 48000 Hz | 192000 Hz |", text)
-        self.assertIn("| Classic 1 |  | 411.9 / 411.9 |", text)
-        self.assertIn("| Phone Booth B | 85.6 / 95.4 | 331.6 / 398.3 |", text)
-        self.assertIn("| Phone Booth B, playing at 44100 Hz, re-prepared at the rate |  | 108.2 / 120.5 |", text)
+        self.assertIn("| Classic 1 |  | 411.90 / 411.90 |", text)
+        self.assertIn("| Phone Booth B | 85.60 / 95.40 | 331.60 / 398.30 |", text)
+        self.assertIn("| Phone Booth B, playing at 44100 Hz, re-prepared at the rate |  | 108.20 / 120.50 |", text)
 
     def test_a_page_without_markers_is_left_alone(self):
         status, text = self.run_generator("# Title\n", [])
