@@ -21,7 +21,7 @@ public:
     {
         juce::uint32 serial = 0;
         ResponseKey key;
-        StyleConvolver::Spec spec;
+        StyleConvolver::Settings settings;
         // False when the instance holds this response already: nothing to
         // build, but anything older that is still being built is not wanted.
         bool build = false;

@@ -17,10 +17,10 @@ ConvolverStage::ConvolverStage() : channel (worker->openChannel())
 ConvolverStage::~ConvolverStage() = default;
 
 //==============================================================================
-void ConvolverStage::prepare (const Spec& newSpec, const ResponseKey& loaded, int loadedTag)
+void ConvolverStage::prepare (const Settings& newSettings, const ResponseKey& loaded, int loadedTag)
 {
-    const auto changed = ! prepared || released || newSpec.sampleRate != spec.sampleRate
-                      || newSpec.numChannels != spec.numChannels;
+    const auto changed = ! prepared || released || newSettings.sampleRate != settings.sampleRate
+                      || newSettings.numChannels != settings.numChannels;
 
     if (! prepared)
     {
@@ -28,8 +28,8 @@ void ConvolverStage::prepare (const Spec& newSpec, const ResponseKey& loaded, in
         fadeGains.setSize (1, maximumPieceSize);
     }
 
-    spec = newSpec;
-    spec.pieceSize = juce::jlimit (1, maximumPieceSize, spec.pieceSize);
+    settings = newSettings;
+    settings.pieceSize = juce::jlimit (1, maximumPieceSize, settings.pieceSize);
 
     if (! changed)
         return;
@@ -37,7 +37,7 @@ void ConvolverStage::prepare (const Spec& newSpec, const ResponseKey& loaded, in
     // Everything held was built for another rate or channel count, or has
     // played since the release.
     dropEverything();
-    crossFade.reset (spec.sampleRate, crossFadeSeconds);
+    crossFade.reset (settings.sampleRate, crossFadeSeconds);
     prepared = true;
     released = false;
 
@@ -83,7 +83,7 @@ void ConvolverStage::post (const ResponseKey& key, bool build, bool urgent) noex
     ConvolverChannel::Request r;
     r.serial = ++serial;
     r.key = key;
-    r.spec = spec;
+    r.settings = settings;
     r.build = build;
     channel->request (r, urgent);
 
@@ -96,7 +96,7 @@ void ConvolverStage::request (const ResponseKey& asked, int tag, bool urgent) no
     // Built for the channels the stage is prepared for; with none, there is
     // nothing to convolve.
     auto key = asked;
-    key.numChannels = spec.numChannels;
+    key.numChannels = settings.numChannels;
 
     if (key == wanted || key.numChannels < 1)
         return;
@@ -231,7 +231,7 @@ void ConvolverStage::process (juce::dsp::AudioBlock<float>& block, bool mayWait)
         if (! crossFading)
             installIncoming();
 
-        auto longest = spec.pieceSize;
+        auto longest = settings.pieceSize;
 
         for (const auto* convolver : { playing.get(), crossFading ? fading.get() : nullptr })
             if (convolver != nullptr)

@@ -26,7 +26,7 @@
 class ConvolverStage
 {
 public:
-    using Spec = StyleConvolver::Spec;
+    using Settings = StyleConvolver::Settings;
 
     // The longest piece any convolver is prepared for.
     static constexpr int maximumPieceSize = 256;
@@ -39,7 +39,7 @@ public:
     // is dropped; the response named (if any) is then built for the new rate
     // and in place when this returns. Otherwise nothing changes but the piece
     // size the next convolvers are built with.
-    void prepare (const Spec& spec, const ResponseKey& loaded, int loadedTag);
+    void prepare (const Settings& settings, const ResponseKey& loaded, int loadedTag);
 
     // The next preparation starts from silence.
     void release() noexcept;
@@ -92,7 +92,7 @@ private:
     juce::SharedResourcePointer<ConvolverWorker> worker;
     std::shared_ptr<ConvolverChannel> channel;
 
-    Spec spec;
+    Settings settings;
     bool prepared = false;
     bool released = false;
 

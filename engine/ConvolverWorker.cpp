@@ -145,7 +145,7 @@ std::unique_ptr<StyleConvolver> ConvolverWorker::build (ConvolverChannel& channe
             juce::FloatVectorOperations::multiply (response.getWritePointer (c), levelled->buffer.getReadPointer (c),
                                                    key.gain, numSamples);
 
-        auto convolver = StyleConvolver::build (queue, key, request.spec, std::move (response), levelled->sampleRate);
+        auto convolver = StyleConvolver::build (queue, key, request.settings, std::move (response), levelled->sampleRate);
         channel.heldResponse = std::move (levelled);
         return convolver;
     }

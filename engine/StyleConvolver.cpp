@@ -7,27 +7,27 @@ StyleConvolver::StyleConvolver (juce::dsp::ConvolutionMessageQueue& queue, const
 
 std::unique_ptr<StyleConvolver> StyleConvolver::build (juce::dsp::ConvolutionMessageQueue& queue,
                                                        const ResponseKey& key,
-                                                       const Spec& spec,
+                                                       const Settings& settings,
                                                        juce::AudioBuffer<float>&& response,
                                                        double responseRate)
 {
-    auto result = std::make_unique<StyleConvolver> (queue, key, spec.pieceSize);
+    auto result = std::make_unique<StyleConvolver> (queue, key, settings.pieceSize);
     result->handedChannels = response.getNumChannels();
     result->handedFrames = response.getNumSamples();
     result->handedRate = responseRate;
 
-    const juce::dsp::ProcessSpec processSpec { spec.sampleRate, (juce::uint32) spec.pieceSize, (juce::uint32) spec.numChannels };
+    const juce::dsp::ProcessSpec convolverSettings { settings.sampleRate, (juce::uint32) settings.pieceSize, (juce::uint32) settings.numChannels };
 
     // Prepared first, so that the response is built for these settings rather
     // than for the framework's defaults; the second preparation runs the
     // queued response on this thread and installs it.
-    result->convolution.prepare (processSpec);
+    result->convolution.prepare (convolverSettings);
     result->convolution.loadImpulseResponse (std::move (response),
                                              responseRate,
                                              juce::dsp::Convolution::Stereo::yes,
                                              juce::dsp::Convolution::Trim::no,
                                              juce::dsp::Convolution::Normalise::no);
-    result->convolution.prepare (processSpec);
+    result->convolution.prepare (convolverSettings);
     return result;
 }
 

@@ -14,7 +14,7 @@
 class StyleConvolver
 {
 public:
-    struct Spec
+    struct Settings
     {
         double sampleRate = 44100.0;
         int pieceSize = 256;
@@ -30,7 +30,7 @@ public:
     // post to the queue meanwhile.
     static std::unique_ptr<StyleConvolver> build (juce::dsp::ConvolutionMessageQueue& queue,
                                                   const ResponseKey& key,
-                                                  const Spec& spec,
+                                                  const Settings& settings,
                                                   juce::AudioBuffer<float>&& response,
                                                   double responseRate);
 
