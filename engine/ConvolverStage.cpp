@@ -93,8 +93,8 @@ void ConvolverStage::post (const ResponseKey& key, bool build, bool urgent) noex
 
 void ConvolverStage::request (const ResponseKey& asked, int tag, bool urgent) noexcept
 {
-    // Built for the channels the stage is prepared for; with none, there is
-    // nothing to convolve.
+    // Built for the channels the stage is prepared for, whatever the caller
+    // named; with none, there is nothing to convolve.
     auto key = asked;
     key.numChannels = settings.numChannels;
 

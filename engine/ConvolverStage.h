@@ -70,6 +70,9 @@ public:
     void idle() noexcept;
 
     //==============================================================================
+    // The channels the stage was prepared for: its convolvers keep state for no more.
+    int getNumChannels() const noexcept { return settings.numChannels; }
+
     const StyleConvolver* getPlaying() const noexcept { return playing.get(); }
 
     // Frames of the response that plays; 0 for silence.

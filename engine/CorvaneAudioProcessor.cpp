@@ -175,7 +175,6 @@ void CorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     currentSampleRate = (float) sampleRate;
 
     const auto numOutputs = getTotalNumOutputChannels();
-    convolverNumChannels = numOutputs;
 
     // The loaded style's response is built for this rate and channel count
     // before this returns, so playback starts on it at once.
@@ -400,7 +399,7 @@ void CorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         // The convolver handles mono and stereo only, and no more channels than
         // it was prepared for (it keeps state for those alone); further channels
         // keep the plain wet copy.
-        const auto convolvedChannels = juce::jmin (numChannels, convolverNumChannels, 2);
+        const auto convolvedChannels = juce::jmin (numChannels, convolver.getNumChannels(), 2);
 
         if (convolvedChannels > 0)
         {

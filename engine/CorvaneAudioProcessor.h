@@ -6,7 +6,6 @@
 #include "ConvolverStage.h"
 #include "LoFiProcessor.h"
 #include "StyleEntry.h"
-#include "StyleResponse.h"
 
 #include <array>
 #include <atomic>
@@ -79,8 +78,6 @@ private:
     // The convolution styles' stage: its convolvers are built on the worker
     // thread that every instance in the process shares.
     ConvolverStage convolver;
-    // The channels the convolver was prepared for: it holds state for no more.
-    int convolverNumChannels = 0;
 
     using EqFilter = juce::dsp::IIR::Filter<float>;
     EqFilter eq0HighPassLeft, eq0HighPassRight, eq0Peak1Left, eq0Peak1Right, eq0Peak2Left, eq0Peak2Right,
@@ -133,8 +130,8 @@ private:
     // Asks for the response, carrying the makeup gain as a linear factor; the
     // style index names it (-1 for bytes of no style). False at once for no bytes.
     bool loadStyleImpulseResponse (const char* data, size_t size, float makeupGain, int styleIndex = -1);
-    // The response a style plays at the prepared rate and channel count, or
-    // none for an equaliser style or an index outside the table.
+    // The response a style plays at the prepared rate, or none for an
+    // equaliser style or an index outside the table.
     ResponseKey responseKeyFor (int styleIndex) const;
     void selectStyle (int index);
 

@@ -4,7 +4,8 @@
 
 // Which response a convolver holds: the style's embedded file, the makeup gain
 // it carries, the rate it was levelled for, and the channels the convolver
-// was prepared for. Two convolvers with equal keys play the same.
+// was prepared for (which the convolver stage fills in). Two convolvers with
+// equal keys play the same.
 struct ResponseKey
 {
     const char* data = nullptr;

@@ -42,7 +42,7 @@ void CorvaneAudioProcessor::buildStyleTable()
 
 ResponseKey CorvaneAudioProcessor::responseKeyFor (int styleIndex) const
 {
-    if (! juce::isPositiveAndBelow (styleIndex, numStyles) || convolverNumChannels < 1)
+    if (! juce::isPositiveAndBelow (styleIndex, numStyles))
         return {};
 
     const auto& entry = styleTable[(size_t) styleIndex];
@@ -51,7 +51,7 @@ ResponseKey CorvaneAudioProcessor::responseKeyFor (int styleIndex) const
         return {};
 
     return { entry.data, entry.size, juce::Decibels::decibelsToGain (styleMakeupGainDb[styleIndex]),
-             (double) currentSampleRate, convolverNumChannels };
+             (double) currentSampleRate };
 }
 
 bool CorvaneAudioProcessor::loadStyleImpulseResponse (const char* data, size_t size, float makeupGain, int styleIndex)
@@ -63,7 +63,7 @@ bool CorvaneAudioProcessor::loadStyleImpulseResponse (const char* data, size_t s
     // levelled already), builds a convolver with it and sends it over; bytes
     // that do not decode come back as a failed request, which leaves the
     // convolver as it is.
-    convolver.request ({ data, size, makeupGain, (double) currentSampleRate, convolverNumChannels },
+    convolver.request ({ data, size, makeupGain, (double) currentSampleRate },
                        styleIndex, isNonRealtime());
     return true;
 }

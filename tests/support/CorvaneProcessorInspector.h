@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CorvaneAudioProcessor.h"
+#include "StyleResponse.h"
 
 #include <array>
 
