@@ -16,6 +16,19 @@ namespace
 {
     constexpr int fileFrames = 22050;
 
+    // The content as a WAV file in memory.
+    juce::MemoryBlock toWav (const juce::AudioBuffer<float>& content, double rate, int bitsPerSample)
+    {
+        juce::MemoryBlock bytes;
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned) content.getNumChannels(),
+                                   bitsPerSample, {}, 0));
+        writer->writeFromAudioSampleBuffer (content, 0, content.getNumSamples());
+        writer.reset();
+        return bytes;
+    }
+
     // A 16-bit WAV at 44100 Hz whose samples differ from frame to frame and
     // between channels, so that misplaced interpolation shows.
     juce::MemoryBlock makeWav (int numChannels, int numFrames = fileFrames, double rate = 44100.0)
@@ -26,13 +39,7 @@ namespace
             for (int i = 0; i < numFrames; ++i)
                 content.setSample (c, i, (float) ((i * 37 + c * 11) % 201 - 100) / 128.0f);
 
-        juce::MemoryBlock bytes;
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned) numChannels, 16, {}, 0));
-        writer->writeFromAudioSampleBuffer (content, 0, numFrames);
-        writer.reset();
-        return bytes;
+        return toWav (content, rate, 16);
     }
 
     const char* bytesOf (const juce::MemoryBlock& block) { return static_cast<const char*> (block.getData()); }
@@ -318,13 +325,7 @@ namespace
             for (int i = 0; i < fileFrames; ++i)
                 content.setSample (c, i, (float) std::cos (0.05 * i + c) * (0.5f + 0.4f * (float) ((i + c) % 3)));
 
-        juce::MemoryBlock bytes;
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100.0, 2, 16, {}, 0));
-        writer->writeFromAudioSampleBuffer (content, 0, fileFrames);
-        writer.reset();
-        return bytes;
+        return toWav (content, 44100.0, 16);
     }
 
     class StyleHandedFrames : public ::testing::TestWithParam<RateCase> {};
@@ -398,13 +399,7 @@ namespace
             for (int i = 0; i < responseFrames; ++i)
                 content.setSample (c, i, (float) ((i == 0 ? 1.0 : 0.0) - (1.0 - pole) * std::pow (pole, i)) * (c == 0 ? 0.9f : 0.6f));
 
-        juce::MemoryBlock bytes;
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100.0, 2, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (content, 0, fileFrames);
-        writer.reset();
-        return bytes;
+        return toWav (content, 44100.0, 24);
     }
 
     // The magnitude in dB of a channel as a filter at its rate.
